@@ -1,0 +1,55 @@
+# Helpers shared by the subdirectories.
+
+# xfer_import_library(TARGET DEF DLL): on Windows, an import library made
+# from DEF that binds to DLL by the ordinals the .def file names.
+function(xfer_import_library target def dll)
+  set(lib ${CMAKE_BINARY_DIR}/lib/lib${target}.a)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib
+    COMMAND ${CMAKE_DLLTOOL} -k -d ${def} -D ${dll} -l ${lib}
+    DEPENDS ${def}
+    COMMENT "Import library for ${dll} from ${def}")
+  add_custom_target(${target}_generate DEPENDS ${lib})
+  add_library(${target} INTERFACE)
+  add_dependencies(${target} ${target}_generate)
+  target_link_libraries(${target} INTERFACE ${lib})
+endfunction()
+
+# xfer_runtime_flags(TARGET): a Windows executable or stand-in DLL that
+# carries its own C++ runtime, so the staged tree needs no MinGW DLLs.
+function(xfer_runtime_flags target)
+  if(WIN32)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+endfunction()
+
+# Flags for the deliverables' code: the C standard library only, no C++
+# runtime, nothing exported but the four entry points. The instance block
+# is malloc'd and then zeroed, as the host expects: keep the compiler from
+# fusing the two into calloc.
+set(XFER_PLUGIN_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics
+    -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin-malloc)
+
+# xfer_plugin(TARGET OUTPUT_NAME sources...): a plug-in in DLLS/XFER of the
+# staged tree, made of its own sources and the frame.
+function(xfer_plugin target output)
+  add_library(${target} SHARED ${ARGN})
+  target_link_libraries(${target} PRIVATE frame)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame)
+  target_compile_options(${target} PRIVATE ${XFER_WARNINGS} ${XFER_PLUGIN_FLAGS})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${output} PREFIX "" LINKER_LANGUAGE C
+    LIBRARY_OUTPUT_DIRECTORY ${XFER_PLUGIN_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${XFER_PLUGIN_DIR})
+  if(WIN32)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame/plugin.def)
+    target_link_libraries(${target} PRIVATE frame_hostlib_imports frame_screenkit_imports)
+    target_link_options(${target} PRIVATE -static-libgcc -Wl,--no-undefined)
+  else()
+    target_link_libraries(${target} PRIVATE hostlib screenkit)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "\$ORIGIN/../..")
+    target_link_options(${target} PRIVATE -Wl,--no-undefined
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+  endif()
+endfunction()

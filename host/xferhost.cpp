@@ -1,0 +1,416 @@
+// xferhost: loads a plug-in as the host application does, sets up the
+// stand-in host library and screen toolkit, and calls the four exports.
+#include <errno.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#define isatty _isatty
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+#include "host_records.h"
+#include "hostlib.h"
+#include "screenkit.h"
+
+namespace {
+
+typedef int (*dll_open_fn)(int, void **);
+typedef int (*dll_close_fn)(void *);
+typedef int (*get_name_fn)(void *, char *, int);
+typedef int (*setup_parms_fn)(void *, host_context *, char *);
+
+const char usage_text[] =
+    "usage: xferhost [options] PLUGIN\n"
+    "  PLUGIN              a plug-in's path, or framing / rawline for the staged ones\n"
+    "  --params TEXT       the current parameter string (default empty); \\t \\r \\n \\\\ and \\xHH are decoded\n"
+    "  --null-params       pass a null parameter string\n"
+    "  --screen-set N      preferences screen_set (default 1)\n"
+    "  --fallback N        settings fallback_screen_set, 16-bit signed (default 0)\n"
+    "  --home DIR          what home_directory() returns (default: the staged tree's root)\n"
+    "  --source NAME       the host's source_name, at most 8 characters (default XFERHOST)\n"
+    "  --attrs A0,A1,A2,A3 the four display attributes (default 0x70,0x2F,0x1F,0x1E)\n"
+    "  --keys LIST         run from a script: comma-separated names enter, esc, tab, shift-tab,\n"
+    "                      home, end, up, down, left, right, backspace, delete, select, space,\n"
+    "                      a single printable character, or 0xNNNN\n"
+    "  --screen            after the run, print the dialog as it was drawn when the run ended\n"
+    "  --check FILE        check a screen file for this plug-in: exit 0 when it is fit,\n"
+    "                      1 with each reason on standard error\n";
+
+struct options {
+    const char *plugin = nullptr;
+    std::string params;
+    bool null_params = false;
+    long screen_set = 1;
+    long fallback = 0;
+    const char *home = nullptr;
+    std::string source = "XFERHOST";
+    unsigned attrs[4] = {0x70, 0x2F, 0x1F, 0x1E};
+    std::vector<int> keys;
+    bool scripted = false;
+    bool screen = false;
+    const char *check = nullptr;
+};
+
+[[noreturn]] void usage_error(const char *what, const char *detail) {
+    fprintf(stderr, "xferhost: %s%s%s\n%s", what, detail ? ": " : "", detail ? detail : "", usage_text);
+    exit(2);
+}
+
+bool parse_long(const char *text, long low, long high, long *out) {
+    char *end = nullptr;
+    errno = 0;
+    long value = strtol(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes \t \r \n \\ and \xHH; a NUL cannot be part of a C string.
+bool decode_params(const char *text, std::string *out) {
+    for (const char *p = text; *p; p++) {
+        if (*p != '\\') {
+            out->push_back(*p);
+            continue;
+        }
+        p++;
+        switch (*p) {
+        case 't': out->push_back('\t'); break;
+        case 'r': out->push_back('\r'); break;
+        case 'n': out->push_back('\n'); break;
+        case '\\': out->push_back('\\'); break;
+        case 'x': {
+            int high = hex_digit(p[1]);
+            int low = high < 0 ? -1 : hex_digit(p[2]);
+            if (low < 0 || (high == 0 && low == 0)) return false;
+            out->push_back(static_cast<char>(high * 16 + low));
+            p += 2;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// An empty list is an empty script: the run ends at once, as Escape would.
+bool parse_keys(const char *list, std::vector<int> *keys) {
+    std::string all(list);
+    if (all.empty()) return true;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = all.find(',', start);
+        std::string name = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int code = screenkit_key_code(name.c_str());
+        if (code < 0) return false;
+        keys->push_back(code);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+options parse_options(int argc, char **argv) {
+    options o;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        auto value = [&](const char *name) -> const char * {
+            if (i + 1 >= argc) usage_error("missing value for", name);
+            return argv[++i];
+        };
+        if (arg == "--params") {
+            o.params.clear();
+            if (!decode_params(value("--params"), &o.params)) usage_error("--params", "bad escape");
+        } else if (arg == "--null-params") {
+            o.null_params = true;
+        } else if (arg == "--screen-set") {
+            if (!parse_long(value("--screen-set"), INT32_MIN, INT32_MAX, &o.screen_set))
+                usage_error("--screen-set", "not a 32-bit number");
+        } else if (arg == "--fallback") {
+            if (!parse_long(value("--fallback"), INT16_MIN, INT16_MAX, &o.fallback))
+                usage_error("--fallback", "not a 16-bit number");
+        } else if (arg == "--home") {
+            o.home = value("--home");
+        } else if (arg == "--source") {
+            o.source = value("--source");
+            if (o.source.size() > 8) usage_error("--source", "at most 8 characters");
+        } else if (arg == "--attrs") {
+            std::string list = value("--attrs");
+            size_t start = 0;
+            for (int n = 0; n < 4; n++) {
+                size_t comma = list.find(',', start);
+                if ((n < 3) != (comma != std::string::npos)) usage_error("--attrs", "four numbers");
+                std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                long attr = 0;
+                if (!parse_long(item.c_str(), 0, 255, &attr)) usage_error("--attrs", "each 0 to 255");
+                o.attrs[n] = static_cast<unsigned>(attr);
+                start = comma + 1;
+            }
+        } else if (arg == "--keys") {
+            o.scripted = true;
+            o.keys.clear();
+            if (!parse_keys(value("--keys"), &o.keys)) usage_error("--keys", "unknown key name");
+        } else if (arg == "--screen") {
+            o.screen = true;
+        } else if (arg == "--check") {
+            o.check = value("--check");
+        } else if (arg == "--help" || arg == "-h") {
+            fputs(usage_text, stdout);
+            exit(0);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            usage_error("unknown option", argv[i]);
+        } else if (o.plugin) {
+            usage_error("more than one plug-in", argv[i]);
+        } else {
+            o.plugin = argv[i];
+        }
+    }
+    if (!o.plugin) usage_error("no plug-in given", nullptr);
+    return o;
+}
+
+// The directory this program was started from, with a trailing separator.
+std::string program_directory() {
+    char path[4096];
+#if defined(_WIN32)
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n == 0 || n >= sizeof path) return ".\\";
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of("\\/") + 1);
+#else
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "./";
+    std::string s(path, static_cast<size_t>(n));
+    return s.substr(0, s.rfind('/') + 1);
+#endif
+}
+
+std::string plugin_path(const std::string &name, const std::string &root) {
+#if defined(_WIN32)
+    const char *dir = "DLLS\\XFER\\", *suffix = ".dll";
+#else
+    const char *dir = "DLLS/XFER/", *suffix = ".so";
+#endif
+    if (name == "framing") return root + dir + "Framing_" + suffix;
+    if (name == "rawline") return root + dir + "Rawline_" + suffix;
+    return name;
+}
+
+struct plugin {
+    void *module = nullptr;
+    dll_open_fn dll_open_ = nullptr;
+    dll_close_fn dll_close_ = nullptr;
+    get_name_fn get_name = nullptr;
+    setup_parms_fn setup_parms = nullptr;
+};
+
+bool load_plugin(const std::string &path, plugin *p, std::string *why) {
+#if defined(_WIN32)
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module) {
+        *why = "cannot load (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    auto find = [&](const char *name) { return reinterpret_cast<void *>(GetProcAddress(module, name)); };
+#else
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        *why = dlerror();
+        return false;
+    }
+    auto find = [&](const char *name) { return dlsym(module, name); };
+#endif
+    p->module = reinterpret_cast<void *>(module);
+    p->dll_open_ = reinterpret_cast<dll_open_fn>(find("dll_open_"));
+    p->dll_close_ = reinterpret_cast<dll_close_fn>(find("dll_close_"));
+    p->get_name = reinterpret_cast<get_name_fn>(find("get_name"));
+    p->setup_parms = reinterpret_cast<setup_parms_fn>(find("setup_parms"));
+    if (!p->dll_open_ || !p->dll_close_ || !p->get_name || !p->setup_parms) {
+        *why = "not a plug-in: it lacks one of dll_open_, dll_close_, get_name, setup_parms";
+        return false;
+    }
+    return true;
+}
+
+// A text in double quotes, with C escapes for what is not printable ASCII.
+std::string quoted(const char *text, size_t length) {
+    std::string out = "\"";
+    for (size_t i = 0; i < length; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        char escaped[8];
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c > 0x7E) {
+            snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+size_t trimmed_length(const char *field, size_t width) {
+    while (width > 0 && field[width - 1] == ' ') width--;
+    return width;
+}
+
+void print_reports() {
+    for (int i = 0; i < hostlib_post_count(); i++) {
+        unsigned char block[HOSTLIB_REQUEST_SIZE], record[HOSTLIB_RECORD_SIZE];
+        if (hostlib_post(i, block, record) != 0) break;
+        uint32_t code = static_cast<uint32_t>(record[12]) | static_cast<uint32_t>(record[13]) << 8 |
+                        static_cast<uint32_t>(record[14]) << 16 | static_cast<uint32_t>(record[15]) << 24;
+        const char *source = reinterpret_cast<const char *>(record + 2);
+        const char *text = reinterpret_cast<const char *>(record + 20);
+        printf("report: code=0x%08X source=%s text=%s\n", static_cast<unsigned>(code),
+               quoted(source, trimmed_length(source, 8)).c_str(),
+               quoted(text, trimmed_length(text, 128)).c_str());
+    }
+}
+
+// The screen symbol list the plug-ins hand to the toolkit, made here from
+// the toolkit's own routines, for checking a screen file.
+int check_screen_file(const char *file, const std::string &name) {
+    static const sk_field_funcs gmenu = {
+        reinterpret_cast<sk_routine>(gmenu_key_routine), reinterpret_cast<sk_routine>(gmenu_select_routine),
+        reinterpret_cast<sk_routine>(gmenu_draw_routine), nullptr, nullptr, 0};
+    static const sk_field_funcs string = {reinterpret_cast<sk_routine>(string_key_routine), nullptr,
+                                          reinterpret_cast<sk_routine>(string_draw_routine),
+                                          nullptr, nullptr, 0xFFF1};
+    const sk_symbol symbols[] = {
+        {"$0", nullptr, nullptr},
+        {"my_gmenu_funcs", nullptr, &gmenu},
+        {"my_string_funcs", nullptr, &string},
+        {"$9", nullptr, nullptr},
+        {"$10", nullptr, nullptr},
+        {"sedwin_Class", reinterpret_cast<sk_routine>(window_class_routine), nullptr},
+        {"$5", nullptr, nullptr},
+        {"bd_prompt", reinterpret_cast<sk_routine>(border_routine), nullptr},
+        {"$6", nullptr, nullptr},
+        {"$1", nullptr, nullptr},
+        {"$4", nullptr, nullptr},
+        {"$2", nullptr, nullptr},
+        {"$8", nullptr, nullptr},
+        {nullptr, nullptr, nullptr},
+    };
+    static const int framing_fields[] = {0, 3, 4};
+    static const int rawline_fields[] = {0, 2, 3, 4, 5};
+    const int *fields;
+    int count;
+    if (name == "ASTM 1381") {
+        fields = framing_fields;
+        count = 3;
+    } else if (name == "No protocol") {
+        fields = rawline_fields;
+        count = 5;
+    } else {
+        fprintf(stderr, "xferhost: --check knows the fields of \"ASTM 1381\" and \"No protocol\", not %s\n",
+                quoted(name.c_str(), name.size()).c_str());
+        return 2;
+    }
+    char report[8192];
+    int status = screenkit_check(file, symbols, "popup", fields, count, report, sizeof report);
+    if (status == 0) {
+        printf("%s: fit for %s\n", file, quoted(name.c_str(), name.size()).c_str());
+        return 0;
+    }
+    fputs(report, stderr);
+    if (report[0] && report[strlen(report) - 1] != '\n') fputc('\n', stderr);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    options o = parse_options(argc, argv);
+    std::string root = program_directory();
+    std::string path = plugin_path(o.plugin, root);
+
+    hostlib_reset();
+    screenkit_reset();
+    hostlib_set_home(o.home ? o.home : root.c_str());
+
+    plugin p;
+    std::string why;
+    if (!load_plugin(path, &p, &why)) {
+        fprintf(stderr, "xferhost: %s: %s\n", path.c_str(), why.c_str());
+        return 2;
+    }
+
+    char name[32];
+    p.get_name(nullptr, name, sizeof name);
+    std::string display(name, trimmed_length(name, sizeof name));
+
+    if (o.check) return check_screen_file(o.check, display);
+
+    if (o.scripted) {
+        screenkit_set_keys(o.keys.data(), static_cast<int>(o.keys.size()));
+    } else if (!isatty(0) || !isatty(1) || screenkit_use_terminal() != 0) {
+        const char *reason = screenkit_last_error();
+        fprintf(stderr, "xferhost: no terminal to run the dialog in%s%s; give --keys to run it from a script\n",
+                *reason ? ": " : "", reason);
+        return 2;
+    }
+
+    // The host's records, zero but for what the plug-in reads.
+    host_settings settings = {};
+    settings.attribute_0 = static_cast<uint8_t>(o.attrs[0]);
+    settings.attribute_1 = static_cast<uint8_t>(o.attrs[1]);
+    settings.attribute_2 = static_cast<uint8_t>(o.attrs[2]);
+    settings.attribute_3 = static_cast<uint8_t>(o.attrs[3]);
+    settings.fallback_screen_set = static_cast<int16_t>(o.fallback);
+    host_source source = {};
+    memcpy(source.source_name, o.source.data(), o.source.size());
+    host_preferences preferences = {};
+    preferences.screen_set = static_cast<int32_t>(o.screen_set);
+    host_context context = {};
+    context.settings = &settings;
+    context.source = &source;
+    context.preferences = &preferences;
+
+    // Room for the longest answer whatever the current string's length.
+    std::vector<char> buffer(o.params.size() + 64, '\0');
+    memcpy(buffer.data(), o.params.data(), o.params.size());
+    char *params = o.null_params ? nullptr : buffer.data();
+
+    void *instance = nullptr;
+    if (p.dll_open_(0, &instance) != 0) {
+        printf("name: %s\n", quoted(display.c_str(), display.size()).c_str());
+        printf("result: dll_open_ failed\n");
+        print_reports();
+        return 2;
+    }
+    int result = p.setup_parms(instance, &context, params);
+    p.dll_close_(instance);
+
+    printf("name: %s\n", quoted(display.c_str(), display.size()).c_str());
+    printf("result: %d\n", result);
+    printf("params: %s\n", params ? quoted(params, strlen(params)).c_str() : "(null)");
+    print_reports();
+    if (o.screen) fputs(screenkit_last_screen(), stdout), fputc('\n', stdout);
+    return 0;
+}

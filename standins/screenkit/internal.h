@@ -1,0 +1,90 @@
+// What the toolkit's modules share; none of it is seen by callers.
+#ifndef SCREENKIT_INTERNAL_H
+#define SCREENKIT_INTERNAL_H
+
+#include <string>
+#include <vector>
+
+#include "screenkit.h"
+
+namespace sk {
+
+enum {
+    MIN_ROWS = 3, MAX_ROWS = 60, MIN_COLUMNS = 10, MAX_COLUMNS = 200,
+    MAX_FIELD = 99, MAX_NAME = 31, MAX_LINE = 1024, MAX_EXIT = 255
+};
+
+enum field_kind { MENU_ITEM, TEXT_FIELD };
+
+struct field {
+    int number;
+    field_kind kind;
+    sk_field_funcs funcs;  // a copy: the plug-in's record may go away first
+    int row, column, width;
+    std::string text, prompt;
+    int exit_value;        // -1: none
+    bool selectable;
+    int line;
+};
+
+struct label {
+    int row, column;
+    std::string text;
+};
+
+struct dialog_def {
+    std::string name, title;
+    int line;
+    int rows, columns;
+    sk_routine window_class, border;
+    std::vector<label> labels;
+    std::vector<field> fields;  // ascending by number
+};
+
+struct cell {
+    unsigned char ch, attr;
+};
+
+// Parses a screen file; false with "file:line: what" in error.
+bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error);
+
+void trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+bool tracing();
+void set_error(const std::string &reason);
+std::string escaped(const std::string &text);  // C escapes, for traces and messages
+
+int find_field(const sk_dialog *dialog, int number);  // index, or -1
+void draw_field(sk_dialog *dialog, int index);       // through its record
+int field_at(const sk_dialog *dialog, int row, int column);  // index, or -1
+std::string capture(const sk_dialog *dialog);
+unsigned glyph(unsigned char ch);  // the Unicode character a grid byte shows as
+
+// The terminal front end (none on Windows).
+int term_enable(std::string &reason);
+bool term_enabled();
+bool term_begin(const sk_dialog *dialog, std::string &reason);
+void term_show(const sk_dialog *dialog);
+bool term_read(const sk_dialog *dialog, int *input);  // false: no more input
+void term_end();
+void term_forget();
+int pc_key(int ch);  // a printable ASCII character's US-layout key code, or -1
+
+}  // namespace sk
+
+struct sk_file {
+    std::string name;
+    std::vector<sk::dialog_def> dialogs;
+};
+
+struct sk_dialog {
+    sk::dialog_def def;
+    int cursor;  // index into def.fields, -1: none
+    unsigned char normal, field_attr, border_attr, current_attr;
+    int options;
+    sk_routine pointer;
+    sk_key_handler handler;
+    std::vector<sk::cell> grid;  // rows x columns
+    bool running, closed;
+};
+
+#endif
