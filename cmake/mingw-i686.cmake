@@ -2,9 +2,10 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(triple i686-w64-mingw32)
-# The win32 thread model needs no winpthread DLL.
-set(CMAKE_C_COMPILER ${triple}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${triple}-g++-win32)
+# The posix thread model gives the tests std::mutex; the plug-ins use no
+# threads and carry no C++ runtime, so they still need no winpthread DLL.
+set(CMAKE_C_COMPILER ${triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${triple}-windres)
 set(CMAKE_DLLTOOL ${triple}-dlltool)
 set(CMAKE_OBJDUMP ${triple}-objdump)

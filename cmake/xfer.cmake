@@ -43,8 +43,13 @@ function(xfer_plugin target output)
     RUNTIME_OUTPUT_DIRECTORY ${XFER_PLUGIN_DIR})
   if(WIN32)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame/plugin.def)
+    target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=0)
     target_link_libraries(${target} PRIVATE frame_hostlib_imports frame_screenkit_imports)
-    target_link_options(${target} PRIVATE -static-libgcc -Wl,--no-undefined)
+    # No MinGW start-up code: the entry point is our DllMain, and all the
+    # library needs of a runtime is msvcrt.dll, which starts itself.
+    target_link_options(${target} PRIVATE -nostdlib -Wl,--entry,_DllMain@12 -Wl,--no-undefined
+      -Wl,--enable-stdcall-fixup)
+    target_link_libraries(${target} PRIVATE msvcrt kernel32 gcc)
   else()
     target_link_libraries(${target} PRIVATE hostlib screenkit)
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "\$ORIGIN/../..")

@@ -13,34 +13,49 @@ expected_exports="1 dll_close_
 3 get_name
 4 setup_parms"
 
+# The 16 KiB target is the DLLs'; the Linux files' sizes are only listed.
 report_size() {
   local copy; copy=$(mktemp)
   "$strip" -o "$copy" "$plugin" 2>/dev/null || cp "$plugin" "$copy"
   local size; size=$(stat -c %s "$copy"); rm -f "$copy"
-  local verdict=within; [ "$size" -le 16384 ] || verdict=OVER
-  echo "size $(basename "$plugin"): $size bytes stripped ($verdict the 16384-byte target)"
+  local target=""
+  if [ "$kind" = pe ]; then
+    if [ "$size" -le 16384 ]; then target=" (target 16384: met)"; else target=" (target 16384: MISSED)"; fi
+  fi
+  echo "size $(basename "$plugin"): $size bytes stripped$target"
 }
 
 if [ "$kind" = pe ]; then
   hostlib=$1; screenkit=$2; shift 2
   for plugin in "$@"; do
     dump=$("$tool" -p "$plugin") || { fail "objdump failed"; continue; }
-    # Export table rows look like "[   0] +base[   1] 0000 dll_close_".
-    exports=$(echo "$dump" | sed -n 's/^\s*\[\s*[0-9]*\] +base\[\s*\([0-9]*\)\]\s*[0-9a-f]*\s*\(\S*\).*/\1 \2/p')
+    # Name rows read "[   0] dll_close_": the ordinal less the ordinal base.
+    base=$(echo "$dump" | sed -n 's/^Export Address Table -- Ordinal Base \([0-9]*\).*/\1/p')
+    exports=$(echo "$dump" | awk -v base="${base:-0}" '
+      /^\[Ordinal\/Name Pointer\] Table/ { inside = 1; next }
+      inside && /^[ \t]*$/ { inside = 0 }
+      inside { gsub(/[][]/, " "); print $1 + base, $2 }')
     [ "$exports" = "$expected_exports" ] || fail "exports are
 $exports"
-    dlls=$(echo "$dump" | sed -n 's/^\s*DLL Name: \(.*\)$/\1/p' | sort -f | tr '\n' ' ')
-    want=$(printf '%s\n' "$hostlib" "$screenkit" msvcrt.dll KERNEL32.dll | sort -f | tr '\n' ' ')
-    [ "$dlls" = "$want" ] || fail "imports from [$dlls], not [$want]"
+    dlls=$(echo "$dump" | sed -n 's/^\s*DLL Name: \(.*\)$/\1/p')
+    for dll in $dlls; do
+      case ${dll,,} in
+        "${hostlib,,}"|"${screenkit,,}"|msvcrt.dll|kernel32.dll) ;;
+        *) fail "imports from $dll" ;;
+      esac
+    done
+    for dll in "$hostlib" "$screenkit" msvcrt.dll; do
+      echo "$dlls" | grep -qix "$dll" || fail "does not import from $dll"
+    done
     # Imports from the two stand-ins must all be by ordinal: no member names.
     for dll in "$hostlib" "$screenkit"; do
       rows=$(echo "$dump" | awk -v dll="$dll" '
-        /^\s*DLL Name:/ { inside = ($3 == dll); next }
-        inside && /^\s*$/ { if (seen) inside = 0; next }
+        /^[ \t]*DLL Name:/ { inside = ($3 == dll); next }
+        inside && /^[ \t]*$/ { if (seen) inside = 0; next }
         inside && /vma:/ { seen = 1; next }
         inside && seen { print }')
       [ -n "$rows" ] || fail "no imports listed from $dll"
-      named=$(echo "$rows" | awk '$2 !~ /^<none>$/ && NF > 2 { print }')
+      named=$(echo "$rows" | awk '$3 != "<none>" { print }')
       [ -z "$named" ] || fail "imports from $dll by name:
 $named"
     done
@@ -64,4 +79,4 @@ $syms"
 fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
-echo "binary checks passed for $#  plug-in(s)"
+echo "binary checks passed for $# plug-in(s)"

@@ -28,11 +28,31 @@ std::string read_file(const std::string &path) {
     return text;
 }
 
+#if defined(_WIN32)
+// Quoted as the C runtime splits a command line: backslashes are literal
+// except in front of a quote.
+std::string quote(const std::string &arg) {
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            backslashes++;
+        } else {
+            if (c == '"') out.append(backslashes + 1, '\\');
+            backslashes = 0;
+        }
+        out += c;
+    }
+    out.append(backslashes, '\\');
+    return out + "\"";
+}
+#endif
+
 // Runs xferhost with `args`, standard input from nowhere.
 outcome xferhost(const std::vector<std::string> &args) {
 #if defined(_WIN32)
     std::string command = "\"\"" + harness::stage_dir() + "xferhost.exe\"";
-    for (const std::string &a : args) command += " \"" + a + "\"";
+    for (const std::string &a : args) command += " " + quote(a);
     std::string err_path = harness::stage_dir() + "..\\tests\\xferhost.err";
     command += " < NUL 2> \"" + err_path + "\"\"";
     FILE *pipe = _popen(command.c_str(), "rb");

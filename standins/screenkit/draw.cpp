@@ -187,4 +187,9 @@ int screenkit_capture(sk_dialog *d, char *out, int size) {
     return static_cast<int>(text.size());
 }
 
+int screenkit_attribute(sk_dialog *d, int row, int column) {
+    if (!d || row < 0 || row >= d->def.rows || column < 0 || column >= d->def.columns) return -1;
+    return d->grid[static_cast<size_t>(row * d->def.columns + column)].attr;
+}
+
 }  // extern "C"

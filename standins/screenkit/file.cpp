@@ -52,6 +52,12 @@ std::string shown(const std::string &word) {
     return word.size() > 40 ? s + "..." : s;
 }
 
+std::string decimal(int n) {
+    char s[16];
+    snprintf(s, sizeof s, "%d", n);
+    return s;
+}
+
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -115,13 +121,14 @@ bool string_arg(parser &p, const token &t, const char *what, std::string *value)
     return true;
 }
 
-const char *section_name(int section) {
+std::string section_name(int section) {
     switch (section) {
-    case 0: return "field behaviour ($0)";
-    case 5: return "border ($5)";
-    case 10: return "window class ($10)";
-    case -1: return "entry outside any section";
-    default: return "entry of a section the toolkit does not use";
+    case 0: return "a field behaviour ($0)";
+    case 5: return "a border ($5)";
+    case 10: return "a window class ($10)";
+    case -1: return "an entry outside any section";
+    case -2: return "an entry of an unnumbered section";
+    default: return "an entry of section $" + decimal(section) + ", which holds nothing used";
     }
 }
 
@@ -149,8 +156,8 @@ bool resolve(parser &p, const token &t, int section, const sk_symbol **out) {
     *out = lookup(p.symbols, t.text, &found);
     if (!*out) return fail(p, "unknown symbol \"%s\" (not in the symbol list)", shown(t.text).c_str());
     if (found != section)
-        return fail(p, "symbol \"%s\" is a %s, not a %s", t.text.c_str(), section_name(found),
-                    section_name(section));
+        return fail(p, "symbol \"%s\" is %s, not %s", t.text.c_str(), section_name(found).c_str(),
+                    section_name(section).c_str());
     return true;
 }
 
@@ -396,11 +403,6 @@ std::string local_name(const char *name) {
 
 void append_line(std::string &report, const std::string &reason) { report += reason + "\n"; }
 
-std::string decimal(int n) {
-    char s[16];
-    snprintf(s, sizeof s, "%d", n);
-    return s;
-}
 
 }  // namespace
 

@@ -177,6 +177,7 @@ SCREENKIT_API void screenkit_set_trace(screenkit_trace_fn fn);      /* one line 
 SCREENKIT_API void screenkit_set_key_observer(screenkit_key_observer fn); /* after each scripted/typed input */
 SCREENKIT_API int screenkit_capture(sk_dialog *dialog, char *out, int size); /* UTF-8 grid; length or -1 */
 SCREENKIT_API const char *screenkit_last_screen(void);  /* grid as the last run ended, UTF-8; "" if none */
+SCREENKIT_API int screenkit_attribute(sk_dialog *dialog, int row, int column); /* a cell's; -1 outside */
 /* 0 when FILE opens with SYMBOLS and its DIALOG has every one of FIELDS and
  * a menu item as field 0; else 1, with one reason a line in REPORT. */
 SCREENKIT_API int screenkit_check(const char *file, const sk_symbol *symbols, const char *dialog,

@@ -1,0 +1,277 @@
+// Reading screen files: what is refused and why, accounting of handles,
+// and the checker for screen-file authors.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "toolkit_fixture.h"
+
+using namespace fixture;
+
+namespace {
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spill(const std::string &path, const std::string &data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+class files : public toolkit {};
+
+TEST_F(files, refuses_bad_files_with_the_reason_and_line) {
+    static const struct {
+        const char *file;
+        const char *reason;  // what follows the file's name
+    } cases[] = {
+        {"empty.scr", ": empty file, not a screen file"},
+        {"truncated.scr", ":7: dialog \"popup\" (line 2) has no end"},
+        {"cut_string.scr", ":4: unterminated string"},
+        {"binary.scr", ":1: not a screen file (the first line must be \"screenkit 1\")"},
+        {"version_2.scr", ":1: screen file version \"2\" is not supported (this toolkit reads 1)"},
+        {"unknown_symbol.scr", ":6: unknown symbol \"my_menu_funcs\" (not in the symbol list)"},
+        {"wrong_section.scr", ":4: symbol \"bd_prompt\" is a border ($5), not a window class ($10)"},
+        {"class_as_field.scr", ":6: symbol \"sedwin_Class\" is a window class ($10), not a field behaviour ($0)"},
+        {"duplicate_field.scr", ":8: duplicate field 3 (first on line 6)"},
+        {"no_field_0.scr", ":8: dialog \"popup\" has no field 0 (the accepting field)"},
+        {"huge_size.scr", ":3: size 4000000 40 out of range (rows 3..60, columns 10..200)"},
+        {"long_number.scr", ":3: bad number \"99999999999999999999\" for rows"},
+        {"negative_size.scr", ":3: bad number \"-40\" for columns"},
+        {"field_outside.scr", ":6: field at 9 3 is outside the dialog (rows 1..7, columns 2..38)"},
+        {"huge_position.scr", ":6: field at 999999999 999999999 is outside the dialog (rows 1..7, columns 2..38)"},
+        {"label_outside.scr", ":7: label at 2 40 is outside the dialog (rows 1..7, columns 1..38)"},
+        {"field_too_wide.scr", ":6: field 0: width 36 does not fit inside the dialog (last column 38)"},
+        {"long_line.scr", ":2: line longer than 1024 characters"},
+        {"exit_1.scr", ":7: exit 1 means accepted; only field 0 gives it"},
+        {"exit_on_field_0.scr", ":6: field 0 accepts the dialog; it cannot have an exit value"},
+        {"exit_on_text.scr", ":7: field 1: only a menu item can have an exit value"},
+        {"field_0_noselect.scr", ":6: field 0 accepts the dialog; it must be selectable"},
+        {"unknown_keyword.scr", ":7: unknown keyword \"colour\""},
+        {"nul_escape.scr", ":6: \\x00: a text cannot hold a NUL byte"},
+        {"bad_escape.scr", ":6: unknown escape in a string (use \\\\, \\\" or \\xHH)"},
+        {"nul_byte.scr", ":6: NUL byte: this is not a text file"},
+        {"end_outside.scr", ":8: end outside a dialog"},
+        {"long_name.scr", ":2: dialog name longer than 31 characters"},
+        {"no_width.scr", ":6: field 0 has no width"},
+        {"duplicate_dialog.scr", ":8: dialog \"popup\" already defined on line 2"},
+        {"field_before_size.scr", ":5: field before size: give the size first"},
+        {"no_class.scr", ":6: dialog \"popup\" has no window class"},
+        {"nosuch.scr", nullptr},  // the reason is the C library's
+    };
+    symbols s;
+    for (const auto &c : cases) {
+        std::string path = file("bad/" + std::string(c.file));
+        std::string want = path + (c.reason ? c.reason : std::string(": cannot open: ") + strerror(ENOENT));
+        sk_file *f = open_screen_file(path.c_str(), s.list);
+        EXPECT_EQ(f, nullptr) << c.file;
+        EXPECT_EQ(screenkit_last_error(), want) << c.file;
+        close_screen_file(f);
+    }
+}
+
+// Whatever the bytes, an open either succeeds or names a reason; the
+// prefixes and single-byte damage of a real file cover most ways to break it.
+TEST_F(files, survives_cut_and_damaged_files) {
+    const std::string good = slurp(source("DLLS/XFER/Framing_.L01"));
+    ASSERT_GT(good.size(), 100u);
+    const std::string path = "damaged.scr";
+    symbols s;
+    auto attempt = [&](const std::string &data, const std::string &what) {
+        spill(path, data);
+        sk_file *f = open_screen_file(path.c_str(), s.list);
+        if (f) {
+            EXPECT_STREQ(screenkit_last_error(), "") << what;
+            sk_dialog *d = load_dialog(f, "popup", 1);
+            if (d) paint(d);
+            close_dialog(d);
+        } else {
+            EXPECT_EQ(std::string(screenkit_last_error()).rfind(path + ":", 0), 0u)
+                << what << ": " << screenkit_last_error();
+        }
+        close_screen_file(f);
+    };
+    for (size_t n = 0; n < good.size(); n++) attempt(good.substr(0, n), "first " + std::to_string(n) + " bytes");
+    const char damage[] = {'\0', '"', '\\', '\n', '9', '\xFF'};
+    for (size_t i = 0; i < good.size(); i++)
+        for (char c : damage) {
+            std::string bad = good;
+            bad[i] = c;
+            attempt(bad, "byte " + std::to_string(i) + " set to " + hex(static_cast<unsigned char>(c)));
+        }
+    attempt(std::string(3 << 20, 'x'), "3 MiB of x");
+    remove(path.c_str());
+}
+
+TEST_F(files, refuses_what_load_dialog_cannot_give) {
+    symbols s;
+    std::string path = file("small.scr");
+    sk_file *f = open_screen_file(path.c_str(), s.list);
+    ASSERT_NE(f, nullptr) << screenkit_last_error();
+    static const struct {
+        const char *name;
+        int mode;
+        const char *reason;
+    } cases[] = {
+        {"popup", 1, ": no dialog \"popup\""},
+        {"Form", 1, ": no dialog \"Form\""},
+        {"form", 0, ": load_dialog mode 0 is not supported (only 1, modal)"},
+        {"form", 2, ": load_dialog mode 2 is not supported (only 1, modal)"},
+        {nullptr, 1, ": no dialog \"\""},
+    };
+    for (const auto &c : cases) {
+        sk_dialog *d = load_dialog(f, c.name, c.mode);
+        EXPECT_EQ(d, nullptr) << (c.name ? c.name : "(null)") << " mode " << c.mode;
+        EXPECT_EQ(screenkit_last_error(), path + c.reason) << (c.name ? c.name : "(null)");
+        close_dialog(d);
+    }
+    EXPECT_EQ(load_dialog(nullptr, "form", 1), nullptr);
+    EXPECT_STREQ(screenkit_last_error(), "load_dialog: no screen file");
+    close_screen_file(f);
+}
+
+TEST_F(files, counts_handles_and_dialogs_outlive_their_file) {
+    symbols s;
+    std::string path = file("small.scr");
+    sk_file *a = open_screen_file(path.c_str(), s.list);
+    sk_file *b = open_screen_file(path.c_str(), s.list);
+    ASSERT_TRUE(a && b) << screenkit_last_error();
+    EXPECT_EQ(screenkit_open_files(), files_before + 2);
+    EXPECT_EQ(open_screen_file(file("bad/empty.scr").c_str(), s.list), nullptr);
+    EXPECT_EQ(screenkit_open_files(), files_before + 2) << "a failed open was counted";
+
+    sk_dialog *form = load_dialog(a, "form", 1);
+    sk_dialog *again = load_dialog(a, "form", 1);
+    sk_dialog *second = load_dialog(b, "second", 1);
+    ASSERT_TRUE(form && again && second) << screenkit_last_error();
+    EXPECT_EQ(screenkit_live_dialogs(), dialogs_before + 3);
+    close_screen_file(a);
+    close_screen_file(b);
+    close_screen_file(nullptr);
+    EXPECT_EQ(screenkit_open_files(), files_before);
+    EXPECT_EQ(screenkit_live_dialogs(), dialogs_before + 3);
+
+    // Two dialogs from one file do not share their texts.
+    set_field_text(form, "abc", 1);
+    EXPECT_STREQ(get_field_text(again, 1), "");
+    paint(form);
+    EXPECT_NE(screen(form).find("Name abc__"), std::string::npos) << screen(form);
+    const int keys[] = {SK_KEY_ENTER};
+    screenkit_set_keys(keys, 1);
+    EXPECT_EQ(run_dialog(form), 1);
+
+    close_dialog(form);
+    close_dialog(again);
+    close_dialog(second);
+    close_dialog(nullptr);
+    EXPECT_EQ(screenkit_live_dialogs(), dialogs_before);
+}
+
+// The plug-in's records may be gone once the dialog is loaded.
+TEST_F(files, dialog_keeps_its_own_copy_of_the_records) {
+    auto s = std::make_unique<symbols>();
+    sk_file *f = open_screen_file(file("small.scr").c_str(), s->list);
+    ASSERT_NE(f, nullptr) << screenkit_last_error();
+    sk_dialog *d = load_dialog(f, "form", 1);
+    close_screen_file(f);
+    ASSERT_NE(d, nullptr);
+    memset(&s->menu, 0, sizeof s->menu);
+    memset(&s->text, 0, sizeof s->text);
+    s.reset();
+    const int keys[] = {SK_KEY_TAB, 0x1E61, SK_KEY_UP, SK_KEY_DOWN, SK_KEY_DOWN, SK_KEY_DOWN, SK_KEY_ENTER};
+    screenkit_set_keys(keys, 7);
+    paint(d);
+    EXPECT_EQ(run_dialog(d), 1);
+    EXPECT_STREQ(get_field_text(d, 1), "a");
+    close_dialog(d);
+}
+
+TEST_F(files, backslashes_separate_directories) {
+    std::string path = file("small.scr");
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    symbols s;
+    screenkit_set_trace(record_trace);
+    sk_file *f = open_screen_file(path.c_str(), s.list);
+    EXPECT_NE(f, nullptr) << path << ": " << screenkit_last_error();
+    close_screen_file(f);
+    ASSERT_FALSE(trace_lines().empty());
+    EXPECT_EQ(trace_lines()[0], "open_screen_file " + file("small.scr"));
+}
+
+TEST_F(files, every_sample_file_passes_the_checker) {
+    static const int framing[] = {0, 3, 4};
+    static const int rawline[] = {0, 2, 3, 4, 5};
+    static const struct {
+        const char *file;
+        const int *fields;
+        int count;
+    } cases[] = {
+        {"DLLS/XFER/Framing_.L00", framing, 3},
+        {"DLLS/XFER/Framing_.L01", framing, 3},
+        {"DLLS/XFER/Rawline_.L00", rawline, 5},
+        {"DLLS/XFER/Rawline_.L01", rawline, 5},
+    };
+    symbols s;
+    for (const auto &c : cases) {
+        char report[512] = "unchanged";
+        EXPECT_EQ(screenkit_check(source(c.file).c_str(), s.list, "popup", c.fields, c.count, report,
+                                  sizeof report), 0) << c.file << ": " << report;
+        EXPECT_STREQ(report, "") << c.file;
+        // The option fields are empty one-character boxes for the plug-in to mark.
+        sk_file *f = open_screen_file(source(c.file).c_str(), s.list);
+        sk_dialog *d = load_dialog(f, "popup", 1);
+        close_screen_file(f);
+        ASSERT_NE(d, nullptr) << c.file << ": " << screenkit_last_error();
+        paint(d);
+        std::string grid = screen(d);
+        for (int i = 1; i < c.count; i++) EXPECT_STREQ(get_field_text(d, c.fields[i]), "") << c.file;
+        EXPECT_NE(grid.find("[OK]"), std::string::npos) << c.file << "\n" << grid;
+        close_dialog(d);
+    }
+}
+
+TEST_F(files, checker_reports_each_reason_on_its_own_line) {
+    std::string small = file("small.scr");
+    std::string entry = file("text_accept.scr");
+    std::string empty = file("bad/empty.scr");
+    static const int present[] = {0, 1, 5};
+    static const int absent[] = {0, 6, 1, 42};
+    const struct {
+        std::string file;
+        const char *dialog;
+        const int *fields;
+        int count;
+        int result;
+        std::string report;
+    } cases[] = {
+        {small, "form", present, 3, 0, ""},
+        {small, "form", nullptr, 0, 0, ""},
+        {small, "form", absent, 4, 1,
+         small + ":8: dialog \"form\" has no field 6\n" + small + ":8: dialog \"form\" has no field 42\n"},
+        {small, "popup", present, 3, 1, small + ": no dialog \"popup\"\n"},
+        {entry, "entry", nullptr, 0, 1,
+         entry + ":7: field 0 is a text field; the accepting field must be a menu item\n"},
+        {empty, "popup", present, 3, 1, empty + ": empty file, not a screen file\n"},
+    };
+    symbols s;
+    for (const auto &c : cases) {
+        char report[1024];
+        EXPECT_EQ(screenkit_check(c.file.c_str(), s.list, c.dialog, c.fields, c.count, report, sizeof report),
+                  c.result) << c.file << " " << c.dialog;
+        EXPECT_EQ(report, c.report) << c.file << " " << c.dialog;
+    }
+    char tiny[8];
+    EXPECT_EQ(screenkit_check(small.c_str(), s.list, "form", absent, 4, tiny, sizeof tiny), 1);
+    EXPECT_EQ(std::string(tiny), small.substr(0, 7)) << "a short report is cut, and ends";
+}
+
+}  // namespace
