@@ -232,7 +232,9 @@ TEST_F(keys, a_dialog_closed_by_its_handler_ends_the_run) {
     d = nullptr;  // freed by the run
 }
 
-TEST_F(keys, the_toolkit_refuses_records_that_are_not_its_own) {
+class records : public toolkit {};
+
+TEST_F(records, the_toolkit_refuses_records_that_are_not_its_own) {
     int (*fake)(sk_dialog *, int, int) = [](sk_dialog *, int, int) { return -1; };
     const std::string path = file("small.scr");
     const struct {
@@ -300,7 +302,7 @@ TEST_F(keys, the_toolkit_refuses_records_that_are_not_its_own) {
 
 // A plug-in that takes a routine's address without dllimport gets its
 // import thunk on Windows, which the toolkit must not take for its own.
-TEST_F(keys, an_import_thunk_is_not_the_routine) {
+TEST_F(records, an_import_thunk_is_not_the_routine) {
     symbols s;
     s.menu.key = thunk_of_gmenu_key_routine();
 #if defined(_WIN32)

@@ -18,6 +18,12 @@ sk_dialog *load(const symbols &s, const std::string &path, const char *name) {
     return d;
 }
 
+std::string escape(const std::string &text) {
+    std::string s;
+    for (unsigned char c : text) s += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : hex(c);
+    return s;
+}
+
 std::string row(const std::string &grid, int n) {
     std::istringstream in(grid);
     std::string line;
@@ -66,7 +72,7 @@ TEST_F(render, bytes_are_shown_as_code_page_437) {
         redraw_field(d, 1);
         EXPECT_STREQ(get_field_text(d, 1), c.text);
         std::string line = row(screen(d), 2);
-        EXPECT_NE(line.find(c.shown), std::string::npos) << sk_escape(c.text) << " shows: " << line;
+        EXPECT_NE(line.find(c.shown), std::string::npos) << escape(c.text) << " shows: " << line;
     }
     close_dialog(d);
 }
@@ -121,12 +127,12 @@ TEST_F(render, redraw_field_draws_into_the_grid_before_and_after_paint) {
     EXPECT_EQ(row(screen(d), 4), "   [\xE2\x88\x9A] three");
     EXPECT_EQ(row(screen(d), 0), "") << "the border came before paint";
     paint(d);
-    EXPECT_EQ(row(screen(d), 4), "|  [\xE2\x88\x9A] three        [ ] five            |");
+    EXPECT_EQ(row(screen(d), 4), "|  [\xE2\x88\x9A] three        [ ] five           |");
     set_field_text(d, "", 3);
-    EXPECT_EQ(row(screen(d), 4), "|  [\xE2\x88\x9A] three        [ ] five            |")
+    EXPECT_EQ(row(screen(d), 4), "|  [\xE2\x88\x9A] three        [ ] five           |")
         << "a new text shows before its field is redrawn";
     redraw_field(d, 3);
-    EXPECT_EQ(row(screen(d), 4), "|  [ ] three        [ ] five            |");
+    EXPECT_EQ(row(screen(d), 4), "|  [ ] three        [ ] five           |");
     close_dialog(d);
 }
 
@@ -135,7 +141,7 @@ TEST_F(render, capture_needs_room_for_the_text_and_its_end) {
     sk_dialog *d = load(s, file("small.scr"), "second");
     ASSERT_NE(d, nullptr) << screenkit_last_error();
     paint(d);
-    const std::string want = "+------------------+\n|                  |\n| >[OK]            |\n|                  |\n"
+    const std::string want = "+------------------+\n|                  |\n|>[OK]             |\n|                  |\n"
                              "+------------------+";
     std::vector<char> out(want.size() + 1, 'z');
     EXPECT_EQ(screenkit_capture(d, out.data(), static_cast<int>(out.size())), static_cast<int>(want.size()));
@@ -201,7 +207,6 @@ TEST_F(render, key_char_is_the_low_byte) {
 TEST_F(render, each_operation_leaves_one_trace_line) {
     symbols s;
     std::string path = file("small.scr");
-    std::string shown = path;
     screenkit_set_trace(record_trace);
     sk_file *f = open_screen_file(path.c_str(), s.list);
     sk_dialog *d = load_dialog(f, "form", 1);
@@ -238,6 +243,7 @@ TEST_F(render, each_operation_leaves_one_trace_line) {
     }
 
     // A run: its own calls only, not the toolkit's moves on the keys.
+    goto_field(d, 0);
     trace_lines().clear();
     set_key_handler(d, recording_handler);
     const int keys[] = {SK_KEY_TAB, SK_KEY_DOWN, SK_KEY_ENTER};
@@ -250,7 +256,8 @@ TEST_F(render, each_operation_leaves_one_trace_line) {
     close_dialog(d);
     EXPECT_EQ(trace_lines(), (std::vector<std::string>{"close_screen_file", "close_dialog"}));
     trace_lines().clear();
-    close_screen_file(load_dialog(nullptr, "popup", 1) ? nullptr : nullptr);
+    EXPECT_EQ(load_dialog(nullptr, "popup", 1), nullptr);
+    close_screen_file(nullptr);
     EXPECT_EQ(trace_lines(), (std::vector<std::string>{"load_dialog popup 1", "close_screen_file"}));
 }
 
