@@ -150,6 +150,8 @@ void **malloc_slot(HMODULE module) {
 
 }  // namespace
 
+bool plugin_malloc_can_fail() { return true; }
+
 void fail_plugin_malloc(const plugin &p, bool on) {
     static void *original = nullptr;
     void **slot = malloc_slot(reinterpret_cast<HMODULE>(p.module));
@@ -164,10 +166,16 @@ void fail_plugin_malloc(const plugin &p, bool on) {
     }
     VirtualProtect(slot, sizeof *slot, old_protect, &old_protect);
 }
+#elif defined(__SANITIZE_ADDRESS__)
+// The sanitizer owns malloc; the failure switch is not available here.
+bool plugin_malloc_can_fail() { return false; }
+void fail_plugin_malloc(const plugin &, bool) {}
 #else
 namespace {
 void *failing_module_base = nullptr;
 }
+
+bool plugin_malloc_can_fail() { return true; }
 
 void fail_plugin_malloc(const plugin &p, bool on) {
     Dl_info info;

@@ -42,6 +42,8 @@ void *export_by_ordinal(const plugin &p, int ordinal);
 
 // Makes the plug-in's own calls of the C runtime's malloc fail while set.
 void fail_plugin_malloc(const plugin &p, bool on);
+// False in the sanitizer build, which keeps malloc to itself.
+bool plugin_malloc_can_fail();
 
 // The host's records as raw bytes at the offsets the host uses.
 struct host_records {

@@ -82,6 +82,7 @@ struct no_memory_case {
 };
 
 TEST(Instance, ExhaustedHeapReportsAndLeavesTheSlotAlone) {
+    if (!plugin_malloc_can_fail()) GTEST_SKIP() << "no allocation failure switch in this build";
     const no_memory_case cases[] = {
         {"Framing_", true}, {"Rawline_", true}, {"Framing_", false}, {"Rawline_", false}};
     for (const no_memory_case &c : cases) {
@@ -120,6 +121,7 @@ TEST(Instance, ExhaustedHeapReportsAndLeavesTheSlotAlone) {
 }
 
 TEST(Instance, OneInstanceSurvivesTheNextFailedOpen) {
+    if (!plugin_malloc_can_fail()) GTEST_SKIP() << "no allocation failure switch in this build";
     const plugin &p = load("Framing_");
     reset_standins("");
     void *kept = nullptr;
@@ -140,26 +142,27 @@ TEST(EntryRule, EveryExportCallsTheHookFirst) {
         reset_standins("/nonexistent/");
         char name[8];
         void *instance = nullptr;
-        uint8_t failing_slot[4];
 
         struct call {
             const char *what;
-            void (*run)(const plugin &, char *, void **, uint8_t *);
+            void (*run)(const plugin &, char *, void **);
         };
         const call calls[] = {
-            {"get_name", [](const plugin &q, char *n, void **, uint8_t *) { q.get_name(nullptr, n, 8); }},
-            {"get_name width 0", [](const plugin &q, char *n, void **, uint8_t *) { q.get_name(nullptr, n, 0); }},
-            {"dll_open_", [](const plugin &q, char *, void **i, uint8_t *) { q.dll_open_(0, i); }},
-            {"dll_close_", [](const plugin &q, char *, void **i, uint8_t *) { q.dll_close_(*i); }},
-            {"dll_close_ null", [](const plugin &q, char *, void **, uint8_t *) { q.dll_close_(nullptr); }},
+            {"get_name", [](const plugin &q, char *n, void **) { q.get_name(nullptr, n, 8); }},
+            {"get_name width 0", [](const plugin &q, char *n, void **) { q.get_name(nullptr, n, 0); }},
+            {"dll_open_", [](const plugin &q, char *, void **i) { q.dll_open_(0, i); }},
+            {"dll_close_", [](const plugin &q, char *, void **i) { q.dll_close_(*i); }},
+            {"dll_close_ null", [](const plugin &q, char *, void **) { q.dll_close_(nullptr); }},
             {"dll_open_ failing",
-             [](const plugin &q, char *, void **, uint8_t *s) {
+             [](const plugin &q, char *, void **) {
+                 void *slot = nullptr;
                  fail_plugin_malloc(q, true);
-                 q.dll_open_(0, reinterpret_cast<void **>(s));
+                 q.dll_open_(0, &slot);
                  fail_plugin_malloc(q, false);
+                 q.dll_close_(slot);  // null unless this build cannot fail malloc
              }},
             {"setup_parms",
-             [](const plugin &q, char *, void **, uint8_t *) {
+             [](const plugin &q, char *, void **) {
                  host_records host;
                  char params[8] = "blk";
                  q.setup_parms(nullptr, host.context, params);
@@ -168,7 +171,7 @@ TEST(EntryRule, EveryExportCallsTheHookFirst) {
         for (const call &c : calls) {
             unsigned long before = hostlib_hook_count();
             trace::start(true);
-            c.run(p, name, &instance, failing_slot);
+            c.run(p, name, &instance);
             trace::stop();
             EXPECT_GT(hostlib_hook_count(), before) << base << " " << c.what;
             ASSERT_FALSE(trace::lines().empty()) << base << " " << c.what;

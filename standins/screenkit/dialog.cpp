@@ -263,6 +263,7 @@ int run_dialog(sk_dialog *d) {
     std::string reason;
     bool source = d && !d->closed && (kit.scripted || (sk::term_enabled() && sk::term_begin(d, reason)));
     if (!reason.empty()) kit.error = reason;
+    if (source && !kit.scripted) sk::term_show(d);
     if (d) d->running = true;
     while (source && result == CONTINUE && next_input(d, &input)) {
         if (SK_IS_CLICK(input))

@@ -425,6 +425,10 @@ sk_file *open_screen_file(const char *name, const sk_symbol *symbols) {
         std::replace(shown_name.begin(), shown_name.end(), '\\', '/');
         sk::trace("open_screen_file %s", shown_name.c_str());
     }
+    if (!name || !*name) {
+        sk::set_error("open_screen_file: no file name");
+        return nullptr;
+    }
     sk_file *file = new sk_file;
     std::string error;
     if (!sk::read_screen_file(name, symbols, file, error)) {

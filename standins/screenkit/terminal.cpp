@@ -94,7 +94,11 @@ int sk::term_enable(std::string &reason) {
 bool sk::term_enabled() { return term.enabled; }
 
 bool sk::term_begin(const sk_dialog *d, std::string &reason) {
-    if (term.screen) return true;
+    bool pointer = (d->options & 1) && d->pointer;
+    if (term.screen) {
+        mousemask(pointer ? BUTTON1_PRESSED | BUTTON1_CLICKED : 0, nullptr);
+        return true;
+    }
     // Wide characters need the user's locale; a program left in "C" gets it.
     const char *locale = setlocale(LC_CTYPE, nullptr);
     if (!locale || !strcmp(locale, "C")) setlocale(LC_CTYPE, "");
@@ -113,7 +117,6 @@ bool sk::term_begin(const sk_dialog *d, std::string &reason) {
     for (short bg = 0; term.colours && bg < 8; bg++)
         for (short fg = 0; fg < 8; fg++)
             init_pair(static_cast<short>(1 + bg * 8 + fg), curses_colour[fg], curses_colour[bg]);
-    bool pointer = (d->options & 1) && d->pointer;
     mouseinterval(0);
     mousemask(pointer ? BUTTON1_PRESSED | BUTTON1_CLICKED : 0, nullptr);
     return true;

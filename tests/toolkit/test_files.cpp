@@ -76,6 +76,10 @@ TEST_F(files, refuses_bad_files_with_the_reason_and_line) {
         EXPECT_EQ(screenkit_last_error(), want) << c.file;
         close_screen_file(f);
     }
+    for (const char *name : {static_cast<const char *>(nullptr), ""}) {
+        EXPECT_EQ(open_screen_file(name, s.list), nullptr);
+        EXPECT_STREQ(screenkit_last_error(), "open_screen_file: no file name");
+    }
 }
 
 // Whatever the bytes, an open either succeeds or names a reason; the
