@@ -53,7 +53,8 @@ unsigned char option_key_handler(tk_dialog *dialog, int key) {
     return handle_option_key(&keys, dialog, key);
 }
 
-void options_compose(char *answer) {
+// The string follows field 4 alone.
+const char *options_answer(void) {
     entry_hook();
-    if (is_marked(BLOCK_FIELD)) strcat(answer, "blk");
+    return is_marked(BLOCK_FIELD) ? "blk" : "";
 }

@@ -2,7 +2,7 @@
  *
  * 1. The frame owns the flow of setup_parms; a deliverable supplies four
  *    pieces: its initial marks, a token handler, the initial field and a
- *    key handler, plus the composition of its answer.
+ *    key handler, plus the answer its marks give.
  * 2. All working state is module-wide (frame_state), one set per loaded
  *    library; nothing is kept per instance.
  * 3. work_buffer holds in turn the screen-file name, each token of the scan
@@ -55,7 +55,7 @@ void options_initial_marks(void);            /* once the dialog has its attribut
 void options_token(const char *token);       /* each token of the parameter string */
 int options_initial_field(void);             /* where the cursor starts */
 unsigned char option_key_handler(tk_dialog *dialog, int key);
-void options_compose(char *answer);          /* at most ANSWER_LIMIT characters */
+const char *options_answer(void);            /* the new parameter string, at most ANSWER_LIMIT characters */
 
 /* Supplied by the frame. */
 bool is_marked(int field);                    /* the field's text begins with the mark */

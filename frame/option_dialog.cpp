@@ -131,7 +131,9 @@ int setup_parms(void * /*instance*/, host_context *context, char *parameters) {
     frame.dialog = nullptr;
 
     if (result != 1) return 1;
-    if (parameters != nullptr) strcpy(parameters, frame.work_buffer);
+    // At most ANSWER_LIMIT characters and the terminator: the host's buffer
+    // holds 4 bytes or more.
+    if (parameters != nullptr) memcpy(parameters, frame.work_buffer, strlen(frame.work_buffer) + 1);
     return 0;
 }
 
@@ -142,8 +144,12 @@ bool is_marked(int field) {
 
 void frame_compose_answer(void) {
     entry_hook();
+    const char *answer = options_answer();
+    size_t length = strlen(answer);
+    if (length > ANSWER_LIMIT) length = ANSWER_LIMIT;
     frame.work_buffer[0] = '\0';
-    options_compose(frame.work_buffer);
+    memcpy(frame.work_buffer, answer, length);
+    frame.work_buffer[length] = '\0';
     frame.answer_composed = true;
 }
 

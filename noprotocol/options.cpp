@@ -41,12 +41,10 @@ unsigned char option_key_handler(tk_dialog *dialog, int key) {
     return handle_option_key(&keys, dialog, key);
 }
 
-void options_compose(char *answer) {
+// The token of the first marked field, in the order 2 to 5.
+const char *options_answer(void) {
     entry_hook();
-    for (int i = 0; i < CHOICES; i++) {
-        if (is_marked(FIRST_CHOICE + i)) {
-            strcat(answer, choice_tokens[i]);
-            return;
-        }
-    }
+    for (int i = 0; i < CHOICES; i++)
+        if (is_marked(FIRST_CHOICE + i)) return choice_tokens[i];
+    return "";
 }

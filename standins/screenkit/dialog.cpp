@@ -38,6 +38,7 @@ void move_to(sk_dialog *d, int index) {
 // wrapping; from -1, the first or the last one.
 int step_from(const sk_dialog *d, int from, int direction) {
     int n = static_cast<int>(d->def.fields.size());
+    if (!n) return -1;
     int start = from >= 0 ? from : (direction > 0 ? n - 1 : 0);
     for (int k = 1; k <= n; k++) {
         int i = ((start + direction * k) % n + n) % n;

@@ -420,11 +420,7 @@ bool sk::read_screen_file(const char *name, const sk_symbol *symbols, sk_file *o
 extern "C" {
 
 sk_file *open_screen_file(const char *name, const sk_symbol *symbols) {
-    if (sk::tracing()) {
-        std::string shown_name = name ? name : "";
-        std::replace(shown_name.begin(), shown_name.end(), '\\', '/');
-        sk::trace("open_screen_file %s", shown_name.c_str());
-    }
+    sk::trace("open_screen_file %s", name ? name : "");
     if (!name || !*name) {
         sk::set_error("open_screen_file: no file name");
         return nullptr;

@@ -143,7 +143,7 @@ SCREENKIT_API int border_routine(sk_dialog *dialog, int message);           /* [
  *
  * Trace lines, one per operation call (numbers in decimal):
  *   key_char 0x3920                 the key in hex, four digits
- *   open_screen_file C:/x/a.L01     the name, every backslash shown as '/'
+ *   open_screen_file C:\x\a.L01     the name as given
  *   close_screen_file
  *   load_dialog popup 1
  *   current_field

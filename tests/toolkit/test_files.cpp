@@ -208,7 +208,7 @@ TEST_F(files, backslashes_separate_directories) {
     EXPECT_NE(f, nullptr) << path << ": " << screenkit_last_error();
     close_screen_file(f);
     ASSERT_FALSE(trace_lines().empty());
-    EXPECT_EQ(trace_lines()[0], "open_screen_file " + file("small.scr"));
+    EXPECT_EQ(trace_lines()[0], "open_screen_file " + path) << "the trace shows the name as given";
 }
 
 TEST_F(files, every_sample_file_passes_the_checker) {
