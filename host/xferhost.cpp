@@ -44,6 +44,8 @@ const char usage_text[] =
     "                      home, end, up, down, left, right, backspace, delete, select, space,\n"
     "                      a single printable character, or 0xNNNN\n"
     "  --screen            after the run, print the dialog as it was drawn when the run ended\n"
+    "  --leave-open        never pass the instance to dll_close_, as a host that unloads\n"
+    "                      without closing\n"
     "  --check FILE        check a screen file for this plug-in: exit 0 when it is fit,\n"
     "                      1 with each reason on standard error\n";
 
@@ -59,6 +61,7 @@ struct options {
     std::vector<int> keys;
     bool scripted = false;
     bool screen = false;
+    bool leave_open = false;
     const char *check = nullptr;
 };
 
@@ -168,6 +171,8 @@ options parse_options(int argc, char **argv) {
             if (!parse_keys(value("--keys"), &o.keys)) usage_error("--keys", "unknown key name");
         } else if (arg == "--screen") {
             o.screen = true;
+        } else if (arg == "--leave-open") {
+            o.leave_open = true;
         } else if (arg == "--check") {
             o.check = value("--check");
         } else if (arg == "--help" || arg == "-h") {
@@ -410,7 +415,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     int result = p.setup_parms(instance, &context, params);
-    p.dll_close_(instance);
+    if (!o.leave_open) p.dll_close_(instance);
 
     printf("name: %s\n", quoted(display.c_str(), display.size()).c_str());
     printf("result: %d\n", result);
