@@ -42,7 +42,8 @@ const char usage_text[] =
     "  --attrs A0,A1,A2,A3 the four display attributes (default 0x70,0x2F,0x1F,0x1E)\n"
     "  --keys LIST         run from a script: comma-separated names enter, esc, tab, shift-tab,\n"
     "                      home, end, up, down, left, right, backspace, delete, select, space,\n"
-    "                      a single printable character, or 0xNNNN\n"
+    "                      a single printable character, 0xNNNN, or click:ROW,COLUMN\n"
+    "                      (a mouse click at that cell of the dialog)\n"
     "  --screen            after the run, print the dialog as it was drawn when the run ended\n"
     "  --leave-open        never pass the instance to dll_close_, as a host that unloads\n"
     "                      without closing\n"
@@ -114,12 +115,14 @@ bool decode_params(const char *text, std::string *out) {
 }
 
 // An empty list is an empty script: the run ends at once, as Escape would.
+// A click, "click:ROW,COLUMN", carries its own comma.
 bool parse_keys(const char *list, std::vector<int> *keys) {
     std::string all(list);
     if (all.empty()) return true;
     size_t start = 0;
     for (;;) {
         size_t comma = all.find(',', start);
+        if (all.compare(start, 6, "click:") == 0 && comma != std::string::npos) comma = all.find(',', comma + 1);
         std::string name = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int code = screenkit_key_code(name.c_str());
         if (code < 0) return false;

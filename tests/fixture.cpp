@@ -88,6 +88,7 @@ std::vector<int> keys(const char *list) {
     size_t start = 0;
     while (!all.empty()) {
         size_t comma = all.find(',', start);
+        if (all.compare(start, 6, "click:") == 0 && comma != std::string::npos) comma = all.find(',', comma + 1);
         std::string name = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int code = screenkit_key_code(name.c_str());
         EXPECT_GE(code, 0) << "key name " << name;

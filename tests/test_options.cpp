@@ -83,6 +83,17 @@ TEST(Framing, SelectFlipsThePairAndEnterOnlyMoves) {
     for (const option_case &c : cases) check("Framing_", c);
 }
 
+// A click moves the cursor to the field and raises the select event there.
+TEST(Framing, MouseClicks) {
+    const option_case cases[] = {
+        {"click on 4", "", "click:5,6", 1, "", "4", 4},
+        {"click on 3 while 3 marked", "", "click:4,6", 1, "", "4", 3},
+        {"click 4 then OK", "", "click:5,6,click:11,6", 0, "blk", "4", 0},
+        {"click outside any field", "blk", "click:1,1", 1, "blk", "4", 3},
+    };
+    for (const option_case &c : cases) check("Framing_", c);
+}
+
 TEST(Framing, NavigationKeysInEveryField) {
     const option_case cases[] = {
         {"home from 0", "", "end,home", 1, "", "3", 3},
@@ -131,6 +142,14 @@ TEST(Rawline, AcceptComposesTheFirstMarkedToken) {
         {"space on 5", "", "home,down,down,down,space,end,enter", 0, "cd", "5", 0},
         {"select on 2", "cb", "home,select,end,select", 0, "cs", "2", 0},
         {"space on 4 by Enter walk", "", "home,enter,enter,space,end,enter", 0, "cb", "4", 0},
+    };
+    for (const option_case &c : cases) check("Rawline_", c);
+}
+
+TEST(Rawline, MouseClicks) {
+    const option_case cases[] = {
+        {"click on cd", "", "click:7,6", 1, "", "5", 5},
+        {"click cs then OK", "cb", "click:4,6,click:13,6", 0, "cs", "2", 0},
     };
     for (const option_case &c : cases) check("Rawline_", c);
 }

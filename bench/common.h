@@ -1,0 +1,132 @@
+// What the benchmark programs share: finding the staged tree, loading a
+// library as the host does, a clock and medians.
+#ifndef BENCH_COMMON_H
+#define BENCH_COMMON_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+// Keeps a call from being folded into its caller, so that callgrind's
+// --toggle-collect finds it by name.
+#if defined(_WIN32)
+#define BENCH_MEASURED extern "C" __attribute__((noinline, used))
+#else
+#define BENCH_MEASURED extern "C" __attribute__((noinline, used, visibility("default")))
+#endif
+
+namespace bench {
+
+#if defined(_WIN32)
+const char separator = '\\';
+const char *const library_suffix = ".dll";
+#else
+const char separator = '/';
+const char *const library_suffix = ".so";
+#endif
+
+// The directory this program lives in, with a trailing separator.
+inline std::string program_directory() {
+    char path[4096];
+#if defined(_WIN32)
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of("\\/") + 1);
+#else
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string s(path, n > 0 ? static_cast<size_t>(n) : 0);
+    return s.substr(0, s.rfind('/') + 1);
+#endif
+}
+
+// The benchmark programs sit in <build>/bench, beside <build>/stage.
+inline std::string stage_directory() { return program_directory() + ".." + separator + "stage" + separator; }
+
+inline std::string staged_plugin(const char *base) {
+    return stage_directory() + "DLLS" + separator + "XFER" + separator + base + library_suffix;
+}
+
+inline void *load_library(const std::string &path) {
+#if defined(_WIN32)
+    return reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
+#else
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);  // as the host program does
+#endif
+}
+
+inline void unload_library(void *module) {
+#if defined(_WIN32)
+    FreeLibrary(reinterpret_cast<HMODULE>(module));
+#else
+    dlclose(module);
+#endif
+}
+
+inline void *find_export(void *module, const char *name) {
+#if defined(_WIN32)
+    return reinterpret_cast<void *>(GetProcAddress(reinterpret_cast<HMODULE>(module), name));
+#else
+    return dlsym(module, name);
+#endif
+}
+
+// True when the library at `path` is still mapped into the process.
+inline bool still_loaded(const std::string &path) {
+#if defined(_WIN32)
+    return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module) dlclose(module);
+    return module != nullptr;
+#endif
+}
+
+[[noreturn]] inline void die(const std::string &what) {
+    fprintf(stderr, "bench: %s\n", what.c_str());
+    exit(2);
+}
+
+inline std::string load_error() {
+#if defined(_WIN32)
+    return "error " + std::to_string(GetLastError());
+#else
+    const char *why = dlerror();
+    return why ? why : "unknown";
+#endif
+}
+
+inline int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+inline long number_argument(const char *text, const char *what) {
+    char *end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (!*text || *end || value < 0) die(std::string("not a count: ") + what + " " + text);
+    return value;
+}
+
+}  // namespace bench
+
+#endif
