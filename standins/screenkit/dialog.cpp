@@ -164,7 +164,7 @@ sk_dialog *load_dialog(sk_file *file, const char *name, int mode) {
         d->field_attr = 0x70;
         d->border_attr = 0x07;
         d->current_attr = 0x0F;
-        d->grid.assign(static_cast<size_t>(def.rows * def.columns), sk::cell{' ', d->normal});
+        d->grid.assign(static_cast<size_t>(def.rows) * static_cast<size_t>(def.columns), sk::cell{' ', d->normal});
         d->cursor = step_from(d, -1, +1);
         kit.live++;
         kit.error.clear();
@@ -378,10 +378,16 @@ int screenkit_key_code(const char *name) {
     size_t digits = strlen(name + 2);
     if (!strncmp(name, "0x", 2) && digits >= 1 && digits <= 4 && strspn(name + 2, "0123456789abcdefABCDEF") == digits)
         return static_cast<int>(strtol(name + 2, nullptr, 16));
-    int row, column, end = 0;
-    if (sscanf(name, "click:%3d,%3d%n", &row, &column, &end) == 2 && !name[end] && row >= 0 && column >= 0)
-        return SK_CLICK(row, column);
-    return -1;
+    // click:ROW,COLUMN, each 1 to 3 digits
+    const char *p = name;
+    if (strncmp(p, "click:", 6) != 0) return -1;
+    p += 6;
+    size_t row_digits = strspn(p, "0123456789");
+    if (row_digits < 1 || row_digits > 3 || p[row_digits] != ',') return -1;
+    const char *q = p + row_digits + 1;
+    size_t column_digits = strspn(q, "0123456789");
+    if (column_digits < 1 || column_digits > 3 || q[column_digits]) return -1;
+    return SK_CLICK(strtol(p, nullptr, 10), strtol(q, nullptr, 10));
 }
 
 void screenkit_set_trace(screenkit_trace_fn fn) { kit.trace = fn; }

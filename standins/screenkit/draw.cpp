@@ -30,7 +30,7 @@ const unsigned short cp437_high[128] = {
 
 void put(sk_dialog *d, int row, int column, unsigned char ch, unsigned char attr) {
     if (row < 0 || row >= d->def.rows || column < 0 || column >= d->def.columns) return;
-    d->grid[static_cast<size_t>(row * d->def.columns + column)] = sk::cell{ch, attr};
+    sk::cell_at(d, row, column) = sk::cell{ch, attr};
 }
 
 // Writes inside the border only, so nothing a field or label holds can
@@ -103,9 +103,9 @@ std::string sk::capture(const sk_dialog *d) {
     for (int r = 0; r < d->def.rows; r++) {
         if (r) out += '\n';
         int end = d->def.columns;
-        while (end > 0 && d->grid[static_cast<size_t>(r * d->def.columns + end - 1)].ch == ' ') end--;
+        while (end > 0 && sk::cell_at(d, r, end - 1).ch == ' ') end--;
         for (int c = 0; c < end; c++) {
-            utf8(out, sk::glyph(d->grid[static_cast<size_t>(r * d->def.columns + c)].ch));
+            utf8(out, sk::glyph(sk::cell_at(d, r, c).ch));
         }
     }
     return out;
@@ -189,7 +189,7 @@ int screenkit_capture(sk_dialog *d, char *out, int size) {
 
 int screenkit_attribute(sk_dialog *d, int row, int column) {
     if (!d || row < 0 || row >= d->def.rows || column < 0 || column >= d->def.columns) return -1;
-    return d->grid[static_cast<size_t>(row * d->def.columns + column)].attr;
+    return sk::cell_at(d, row, column).attr;
 }
 
 }  // extern "C"

@@ -111,7 +111,7 @@ bool number(parser &p, const token &t, const char *what, int *value) {
     if (t.quoted || t.text.empty() || t.text.size() > 9 ||
         t.text.find_first_not_of("0123456789") != std::string::npos)
         return fail(p, "bad number \"%s\" for %s", shown(t.text).c_str(), what);
-    *value = atoi(t.text.c_str());
+    *value = static_cast<int>(strtol(t.text.c_str(), nullptr, 10));
     return true;
 }
 
@@ -142,7 +142,7 @@ const sk_symbol *lookup(const sk_symbol *list, const std::string &name, int *sec
         if (e.name[0] == '$') {
             const char *digits = e.name + 1;
             bool numeric = *digits && strspn(digits, "0123456789") == strlen(digits) && strlen(digits) < 6;
-            *section = numeric ? atoi(digits) : -2;
+            *section = numeric ? static_cast<int>(strtol(digits, nullptr, 10)) : -2;
             continue;
         }
         if (name == e.name) return &e;
@@ -150,15 +150,17 @@ const sk_symbol *lookup(const sk_symbol *list, const std::string &name, int *sec
     return nullptr;
 }
 
-bool resolve(parser &p, const token &t, int section, const sk_symbol **out) {
+// The entry T names in SECTION, or null with the reason.
+const sk_symbol *resolve(parser &p, const token &t, int section) {
     int found = -1;
-    if (t.quoted) return fail(p, "a symbol name is a word, not a quoted string");
-    *out = lookup(p.symbols, t.text, &found);
-    if (!*out) return fail(p, "unknown symbol \"%s\" (not in the symbol list)", shown(t.text).c_str());
-    if (found != section)
-        return fail(p, "symbol \"%s\" is %s, not %s", t.text.c_str(), section_name(found).c_str(),
-                    section_name(section).c_str());
-    return true;
+    const sk_symbol *s = t.quoted ? nullptr : lookup(p.symbols, t.text, &found);
+    if (t.quoted) fail(p, "a symbol name is a word, not a quoted string");
+    else if (!s) fail(p, "unknown symbol \"%s\" (not in the symbol list)", shown(t.text).c_str());
+    else if (found != section)
+        fail(p, "symbol \"%s\" is %s, not %s", t.text.c_str(), section_name(found).c_str(),
+             section_name(section).c_str());
+    else return s;
+    return nullptr;
 }
 
 sk_routine own(int (*routine)(sk_dialog *, int)) { return reinterpret_cast<sk_routine>(routine); }
@@ -168,8 +170,8 @@ bool routine_line(parser &p, const std::vector<token> &t, sk_routine *slot) {
     bool is_class = t[0].text == "class";
     if (t.size() != 2) return fail(p, "usage: %s SYMBOL", t[0].text.c_str());
     if (*slot) return fail(p, "%s given twice", t[0].text.c_str());
-    const sk_symbol *s;
-    if (!resolve(p, t[1], is_class ? 10 : 5, &s)) return false;
+    const sk_symbol *s = resolve(p, t[1], is_class ? 10 : 5);
+    if (!s) return false;
     sk_routine mine = own(is_class ? window_class_routine : border_routine);
     if (s->routine != mine)
         return fail(p, "%s \"%s\" is not this toolkit's %s", is_class ? "window class" : "border",
@@ -179,8 +181,8 @@ bool routine_line(parser &p, const std::vector<token> &t, sk_routine *slot) {
 }
 
 bool behaviour(parser &p, const token &t, sk::field &f) {
-    const sk_symbol *s;
-    if (!resolve(p, t, 0, &s)) return false;
+    const sk_symbol *s = resolve(p, t, 0);
+    if (!s) return false;
     const sk_field_funcs *r = static_cast<const sk_field_funcs *>(s->data);
     const char *name = t.text.c_str();
     if (r && r->key == own(gmenu_key_routine)) {

@@ -87,4 +87,14 @@ struct sk_dialog {
     bool running, closed;
 };
 
+namespace sk {
+// The grid cell at a place the caller has checked.
+inline cell &cell_at(sk_dialog *d, int row, int column) {
+    return d->grid[static_cast<size_t>(row) * static_cast<size_t>(d->def.columns) + static_cast<size_t>(column)];
+}
+inline const cell &cell_at(const sk_dialog *d, int row, int column) {
+    return d->grid[static_cast<size_t>(row) * static_cast<size_t>(d->def.columns) + static_cast<size_t>(column)];
+}
+}  // namespace sk
+
 #endif

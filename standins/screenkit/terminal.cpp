@@ -129,7 +129,7 @@ void sk::term_show(const sk_dialog *d) {
     term.left = COLS > d->def.columns ? (COLS - d->def.columns) / 2 : 0;
     for (int r = 0; r < d->def.rows; r++) {
         for (int c = 0; c < d->def.columns; c++) {
-            const sk::cell &cell = d->grid[static_cast<size_t>(r * d->def.columns + c)];
+            const sk::cell &cell = sk::cell_at(d, r, c);
             short pair;
             attr_t a = attributes(cell.attr, &pair);
             wchar_t ch[2] = {static_cast<wchar_t>(sk::glyph(cell.ch)), 0};
