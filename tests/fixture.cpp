@@ -114,7 +114,8 @@ run perform(const call &c) {
     const size_t guard = 16;
     size_t size = c.buffer_size ? c.buffer_size : strlen(c.params) + 1;
     std::vector<unsigned char> buffer(guard + size + guard, 0xA5);
-    memcpy(buffer.data() + guard, c.params, strlen(c.params) + 1 <= size ? strlen(c.params) + 1 : size);
+    size_t copied = strlen(c.params) + 1 <= size ? strlen(c.params) + 1 : size;
+    for (size_t i = 0; i < copied; i++) buffer[guard + i] = static_cast<unsigned char>(c.params[i]);
     const std::vector<unsigned char> before = buffer;
     char *params = c.null_params ? nullptr : reinterpret_cast<char *>(buffer.data() + guard);
 
