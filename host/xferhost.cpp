@@ -42,8 +42,9 @@ const char usage_text[] =
     "  --attrs A0,A1,A2,A3 the four display attributes (default 0x70,0x2F,0x1F,0x1E)\n"
     "  --keys LIST         run from a script: comma-separated names enter, esc, tab, shift-tab,\n"
     "                      home, end, up, down, left, right, backspace, delete, select, space,\n"
-    "                      a single printable character, 0xNNNN, or click:ROW,COLUMN\n"
-    "                      (a mouse click at that cell of the dialog)\n"
+    "                      a single printable character, 0xNNNN, click:ROW,COLUMN\n"
+    "                      (a mouse click at that cell of the dialog), or end-run:N\n"
+    "                      (the toolkit ends the dialog with N on its own)\n"
     "  --screen            after the run, print the dialog as it was drawn when the run ended\n"
     "  --leave-open        never pass the instance to dll_close_, as a host that unloads\n"
     "                      without closing\n"
@@ -125,7 +126,7 @@ bool parse_keys(const char *list, std::vector<int> *keys) {
         if (all.compare(start, 6, "click:") == 0 && comma != std::string::npos) comma = all.find(',', comma + 1);
         std::string name = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int code = screenkit_key_code(name.c_str());
-        if (code < 0) return false;
+        if (code == -1) return false;
         keys->push_back(code);
         if (comma == std::string::npos) return true;
         start = comma + 1;

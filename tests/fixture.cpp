@@ -91,7 +91,7 @@ std::vector<int> keys(const char *list) {
         if (all.compare(start, 6, "click:") == 0 && comma != std::string::npos) comma = all.find(',', comma + 1);
         std::string name = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int code = screenkit_key_code(name.c_str());
-        EXPECT_GE(code, 0) << "key name " << name;
+        EXPECT_NE(code, -1) << "key name " << name;
         out.push_back(code);
         if (comma == std::string::npos) break;
         start = comma + 1;

@@ -230,6 +230,35 @@ TEST(Accept, NullParametersWriteNothingAndReturnZero) {
     }
 }
 
+// A toolkit that ends the run with 1 on its own, without the key handler
+// seeing an accept: the host still gets only a string the marks give, never
+// the token or file name last left in the frame's buffer.
+TEST(Accept, OnlyAComposedAnswerReachesTheHost) {
+    struct end_case {
+        const char *base;
+        const char *params;
+        const char *keys;
+        const char *answer;
+    };
+    const end_case cases[] = {
+        {"Framing_", "abcdefghijklmnopqrstuvwxyz", "end-run:1", ""},
+        {"Framing_", "xyz", "space,end-run:1", "blk"},
+        {"Rawline_", "cd,qwertyuiopasdfghjkl", "end-run:1", "cd"},
+        {"Rawline_", "zz", "home,enter,end-run:1", "ce"},
+    };
+    for (const end_case &c : cases) {
+        call k;
+        k.base = c.base;
+        k.params = c.params;
+        k.keys = keys(c.keys);
+        run r = perform(k);
+        EXPECT_EQ(r.result, 0) << c.base << " " << c.keys;
+        EXPECT_EQ(r.params, c.answer) << c.base << " " << c.params;
+        EXPECT_TRUE(r.buffer_untouched) << c.base << " " << c.params;
+        expect_nothing_left(r, c.keys);
+    }
+}
+
 // The order of the toolkit calls a whole FRAMING_ call makes, from open to close.
 TEST(CallOrder, FollowsTheFrameStepByStep) {
     call k;

@@ -267,7 +267,9 @@ int run_dialog(sk_dialog *d) {
     if (source && !kit.scripted) sk::term_show(d);
     if (d) d->running = true;
     while (source && result == CONTINUE && next_input(d, &input)) {
-        if (SK_IS_CLICK(input))
+        if (SK_IS_END_RUN(input))
+            result = SK_END_RUN_VALUE(input);
+        else if (SK_IS_CLICK(input))
             result = (d->options & 1) && d->pointer
                          ? reinterpret_cast<pointer_fn>(d->pointer)(d, SK_CLICK_ROW(input), SK_CLICK_COLUMN(input), 1)
                          : CONTINUE;
@@ -378,6 +380,13 @@ int screenkit_key_code(const char *name) {
     size_t digits = strlen(name + 2);
     if (!strncmp(name, "0x", 2) && digits >= 1 && digits <= 4 && strspn(name + 2, "0123456789abcdefABCDEF") == digits)
         return static_cast<int>(strtol(name + 2, nullptr, 16));
+    if (!strncmp(name, "end-run:", 8)) {
+        const char *v = name + 8;
+        size_t value_digits = strspn(v, "0123456789");
+        if (value_digits < 1 || value_digits > 5 || v[value_digits]) return -1;
+        long value = strtol(v, nullptr, 10);
+        return value <= 0xFFFF ? SK_END_RUN(value) : -1;
+    }
     // click:ROW,COLUMN, each 1 to 3 digits
     const char *p = name;
     if (strncmp(p, "click:", 6) != 0) return -1;

@@ -100,6 +100,13 @@ enum {
 #define SK_CLICK_ROW(code) ((int)(((unsigned)(code) >> 12) & 0xFFFu))
 #define SK_CLICK_COLUMN(code) ((int)((unsigned)(code) & 0xFFFu))
 
+/* A script entry that ends the run at once with VALUE (0 to 0xFFFF), past
+ * the key handler: how a test plays a toolkit or screen file that ends a
+ * dialog on its own. Key name "end-run:VALUE". */
+#define SK_END_RUN(value) ((int)(0x80000000u | ((unsigned)(value) & 0xFFFFu)))
+#define SK_IS_END_RUN(code) (((unsigned)(code) & 0xC0000000u) == 0x80000000u)
+#define SK_END_RUN_VALUE(code) ((int)((unsigned)(code) & 0xFFFFu))
+
 /* The message the window-class and border routines draw on. */
 enum { SK_MSG_PAINT = 1 };
 
@@ -172,7 +179,7 @@ SCREENKIT_API int screenkit_open_files(void);           /* screen files open now
 SCREENKIT_API int screenkit_live_dialogs(void);         /* dialogs loaded and not closed */
 SCREENKIT_API void screenkit_set_keys(const int *keys, int count); /* the next run's script; null: none */
 SCREENKIT_API int screenkit_use_terminal(void);         /* 0, or -1 with a reason: no terminal */
-SCREENKIT_API int screenkit_key_code(const char *name); /* "enter", "x", "0x1c0d", "click:3,5"; -1 unknown */
+SCREENKIT_API int screenkit_key_code(const char *name); /* "enter", "x", "0x1c0d", "click:3,5", "end-run:1"; -1 unknown */
 SCREENKIT_API void screenkit_set_trace(screenkit_trace_fn fn);      /* one line per operation */
 SCREENKIT_API void screenkit_set_key_observer(screenkit_key_observer fn); /* after each scripted/typed input */
 SCREENKIT_API int screenkit_capture(sk_dialog *dialog, char *out, int size); /* UTF-8 grid; length or -1 */
