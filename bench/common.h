@@ -58,11 +58,14 @@ inline std::string staged_plugin(const char *base) {
     return stage_directory() + "DLLS" + separator + "XFER" + separator + base + library_suffix;
 }
 
-inline void *load_library(const std::string &path) {
+// Binding every symbol at once, as the host program does; `lazy` leaves
+// the calls to be bound at their first use (Linux only).
+inline void *load_library(const std::string &path, bool lazy = false) {
 #if defined(_WIN32)
+    (void)lazy;
     return reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
 #else
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);  // as the host program does
+    return dlopen(path.c_str(), (lazy ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL);
 #endif
 }
 
