@@ -53,8 +53,12 @@ function(xfer_plugin target output)
   else()
     target_link_libraries(${target} PRIVATE hostlib screenkit)
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "\$ORIGIN/../..")
-    target_link_options(${target} PRIVATE -Wl,--no-undefined
-      -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/frame/exports.map)
+    # clang leaves the sanitizer runtimes out of shared libraries: the
+    # program that loads the plug-in supplies them.
+    if(NOT (XFER_SANITIZE AND CMAKE_C_COMPILER_ID MATCHES "Clang"))
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
   endif()
 endfunction()

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The whole test suite: installs what is missing, then configures, builds and
 # stages the 32-bit presets and runs every test on each: Linux i686, Windows
-# i686 under Wine, and Linux i686 again with AddressSanitizer and UBSan.
+# i686 under Wine, and Linux i686 again with AddressSanitizer and UBSan; then
+# a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,9 +19,27 @@ for preset in $presets; do
   cmake --build --preset "$preset"
 done
 
-status=0
+status=0 passed=0 failed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 for preset in $presets; do
   echo "== $preset: tests"
-  ctest --preset "$preset" || status=1
+  ctest --preset "$preset" | tee "$log" || status=1
+  # "100% tests passed, 0 tests failed out of 12"
+  counts=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$log")
+  if [ -n "$counts" ]; then
+    set -- $counts
+    failed=$((failed + $1)) passed=$((passed + $2 - $1))
+  else
+    failed=$((failed + 1))
+  fi
 done
+
+echo "== linux-i686-fuzz: a short run of every fuzz target"
+scripts/fuzz.sh smoke | tee "$log" || status=1
+passed=$((passed + $(grep -cE '^[a-z_]+ +ok ' "$log" || true)))
+failed=$((failed + $(grep -cE '^[a-z_]+ +FAILED ' "$log" || true)))
+
+[ $status -eq 0 ] || [ $failed -gt 0 ] || failed=1
+echo "summary: $passed passed, $failed failed"
 exit $status

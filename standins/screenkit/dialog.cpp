@@ -82,6 +82,11 @@ bool navigate(sk_dialog *d, int key) {
 }
 
 // What a key does once the key handler has had it: CONTINUE or the result.
+// The handler is the plug-in's, defined with the plug-in's own opaque dialog
+// type, which clang's function-type check would tell from ours.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 int dispatch(sk_dialog *d, int key) {
     key &= 0xFFFF;
     if (d->handler && d->handler(d, key)) return d->closed ? 0 : CONTINUE;

@@ -1,0 +1,564 @@
+// setup_parms of one staged plug-in (XFER_PLUGIN_PATH), loaded with dlopen
+// as the host loads it, run in process against the stand-ins.
+//
+// Input: OPTIONS \0 PARAMETERS \0 KEYS [\0 SCREEN FILE]
+//   OPTIONS, letters, some followed by a value:
+//     n  null parameter string
+//     f  the screen file is at the fallback set only; m  no screen file at all
+//     F  the fallback set also has a good screen file (the built-in one)
+//     g  screen sets -1 and -32768 instead of 1 and 0; q  1 and 1
+//     e  a home directory that makes the preferred name 263 bytes (fits)
+//     x  one that makes it 264 bytes (never opened)
+//     pN bN  screen sets N: preferred (32 bits) and fallback (16 bits)
+//     L  a home directory of 600 bytes (no name fits)
+//     w  active_window null at entry
+//     i  the host library's identity null;  s  the source name FUZZHOST
+//     SNAME  the source name, the next 8 bytes (or fewer, NUL-padded)
+//   PARAMETERS  the host's parameter string (no NUL)
+//   KEYS        the key script (keys.h), after one key that nothing handles
+//   SCREEN FILE the file's bytes; without a third NUL, a good built-in one
+//
+// The file's outcome is foreseen with the symbol list the screen-file
+// format documents, opened here before the call; the dialog's fields are
+// probed the same way. What must hold:
+//  - the result is 0, 1 or 2; 2 exactly when no file opens (report 30000
+//    naming the fallback's file) or the one that opens has no "popup"
+//    (report 30001 naming it), one report then and none otherwise;
+//  - on 1 and 2 the host's buffer and its guards are as they were; on 0
+//    they hold one of the deliverable's answers, the one its option fields
+//    gave once the last script entry had been handled (whatever ended the
+//    run), and nothing after its terminator changed;
+//  - the host's records are as they were (active_window lent to the dialog
+//    during the run, the same on return);
+//  - no screen file or dialog is left open;
+//  - FRAMING_: when fields 3 and 4 are both menu items, exactly one of them
+//    is marked after every key. The plug-in marks 3 and clears 4 itself
+//    before the parameter string is read, whatever the file's texts, and
+//    afterwards only ever flips both; a menu item's text is changed by no
+//    one else. A text field 3 or 4 is edited by the toolkit with the keys
+//    the plug-in declines (Backspace, 8-bit characters), so then nothing is
+//    checked.
+//  - RAWLINE_: when fields 2 to 5 are all menu items and the file's texts of
+//    2, 4 and 5 are not marked, exactly one of them is marked after every
+//    key (the plug-in marks 3 and leaves the other three as the file gives
+//    them; every choice sets all four).
+//  - under those same conditions, the marks after the first key (which
+//    nothing handles) are the parameter string's: FRAMING_ 4 if some token
+//    is "blk", else 3; RAWLINE_ the last token of cs, ce, cb, cd, else ce.
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_records.h"
+#include "hostlib.h"
+#include "keys.h"
+#include "screenkit.h"
+#include "tokens.h"
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+namespace {
+
+typedef int (*dll_open_fn)(int, void **);
+typedef int (*dll_close_fn)(void *);
+typedef int (*get_name_fn)(void *, char *, int);
+typedef int (*setup_parms_fn)(void *, host_context *, char *);
+
+struct deliverable {
+    const char *base;
+    const char *display_name;
+    std::vector<int> option_fields;
+    std::vector<std::string> answers;  // "" and one per option token
+    const char *screen_file;           // a good one
+};
+
+const deliverable framing = {
+    "Framing_", "ASTM 1381", {3, 4}, {"", "blk"},
+    "screenkit 1\n"
+    "dialog popup\n"
+    "  title \"ASTM 1381\"\n"
+    "  size 9 42\n"
+    "  class sedwin_Class\n"
+    "  border bd_prompt\n"
+    "  field 3 my_gmenu_funcs at 2 4 width 1 prompt \"plain frames (without blk)\"\n"
+    "  field 4 my_gmenu_funcs at 3 4 width 1 prompt \"blk\"\n"
+    "  label 5 2 \"Space: choose  Enter: next  Esc: quit\"\n"
+    "  field 0 my_gmenu_funcs at 7 4 width 2 text \"OK\"\n"
+    "end\n"};
+
+const deliverable rawline = {
+    "Rawline_", "No protocol", {2, 3, 4, 5}, {"", "cs", "ce", "cb", "cd"},
+    "screenkit 1\n"
+    "dialog popup\n"
+    "  title \"No protocol\"\n"
+    "  size 11 42\n"
+    "  class sedwin_Class\n"
+    "  border bd_prompt\n"
+    "  field 2 my_gmenu_funcs at 2 4 width 1 prompt \"cs\"\n"
+    "  field 3 my_gmenu_funcs at 3 4 width 1 prompt \"ce (default)\"\n"
+    "  field 4 my_gmenu_funcs at 4 4 width 1 prompt \"cb\"\n"
+    "  field 5 my_gmenu_funcs at 5 4 width 1 prompt \"cd\"\n"
+    "  label 7 2 \"Space: choose  Enter: next  Esc: quit\"\n"
+    "  field 0 my_gmenu_funcs at 9 4 width 2 text \"OK\"\n"
+    "end\n"};
+
+const deliverable &me = strcmp(XFER_PLUGIN_BASE, "Framing_") == 0 ? framing : rawline;
+const bool is_framing = &me == &framing;
+
+struct {
+    dll_open_fn dll_open_;
+    dll_close_fn dll_close_;
+    get_name_fn get_name;
+    setup_parms_fn setup_parms;
+} plugin;
+
+[[noreturn]] void broken(const char *what, const std::string &detail = std::string()) {
+    fprintf(stderr, "fuzz_setup %s: %s%s%s\n", me.base, what, detail.empty() ? "" : ": ", detail.c_str());
+    abort();
+}
+
+std::string shown(const std::string &s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        char hex[8];
+        snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? "%c" : "\\x%02X", c);
+        out += hex;
+    }
+    return out + "\"";
+}
+
+// The symbol list of the screen-file format's documentation.
+sk_field_funcs gmenu_funcs, string_funcs;
+sk_symbol documented[] = {
+    {"$0", nullptr, nullptr},
+    {"my_gmenu_funcs", nullptr, &gmenu_funcs},
+    {"my_string_funcs", nullptr, &string_funcs},
+    {"$10", nullptr, nullptr},
+    {"sedwin_Class", nullptr, nullptr},
+    {"$5", nullptr, nullptr},
+    {"bd_prompt", nullptr, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+void fill_documented() {
+    gmenu_funcs = {reinterpret_cast<sk_routine>(gmenu_key_routine), reinterpret_cast<sk_routine>(gmenu_select_routine),
+                   reinterpret_cast<sk_routine>(gmenu_draw_routine), nullptr, nullptr, 0};
+    string_funcs = {reinterpret_cast<sk_routine>(string_key_routine), nullptr,
+                    reinterpret_cast<sk_routine>(string_draw_routine), nullptr, nullptr, 0xFFF1};
+    documented[4].routine = reinterpret_cast<sk_routine>(window_class_routine);
+    documented[6].routine = reinterpret_cast<sk_routine>(border_routine);
+}
+
+// Temporary homes, each with DLLS/XFER, by the length of their name.
+std::string temp_root;
+std::map<size_t, std::string> homes;
+std::vector<std::string> written;
+
+void make_directory(const std::string &path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) broken("cannot make a directory", path);
+}
+
+// A home directory whose name is `length` bytes, or "" when none can be
+// made that long from the temporary root.
+std::string home_of_length(size_t length) {
+    auto found = homes.find(length);
+    if (found != homes.end()) return found->second;
+    const size_t fixed = temp_root.size() + 2;  // "/" before and after the padding
+    std::string home;
+    if (length > fixed && length - fixed <= 250) {
+        home = temp_root + "/" + std::string(length - fixed, 'h') + "/";
+        make_directory(home);
+        make_directory(home + "DLLS");
+        make_directory(home + "DLLS/XFER");
+    }
+    return homes[length] = home;
+}
+
+void remove_written() {
+    for (const std::string &path : written) unlink(path.c_str());
+    written.clear();
+}
+
+void remove_temporaries() {
+    remove_written();
+    for (const auto &h : homes) {
+        if (h.second.empty()) continue;
+        rmdir((h.second + "DLLS/XFER").c_str());
+        rmdir((h.second + "DLLS").c_str());
+        rmdir(h.second.c_str());
+    }
+    rmdir(temp_root.c_str());
+}
+
+std::string set_suffix(int set) {
+    char s[16];
+    snprintf(s, sizeof s, "%.2d", set);
+    return s;
+}
+
+// The name the plug-in asks for, with the host's backslashes.
+std::string screen_name(const std::string &home, int set) {
+    return home + "DLLS\\XFER\\" + me.base + ".L" + set_suffix(set);
+}
+
+std::string local(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+void write_file(const std::string &name, const std::string &contents) {
+    const std::string path = local(name);
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(contents.data(), 1, contents.size(), f) != contents.size() || fclose(f) != 0)
+        broken("cannot write a screen file", path);
+    written.push_back(path);
+}
+
+std::string padded(std::string text, size_t width) {
+    text = text.substr(0, std::min(text.find('\0'), width));
+    text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+    return text + std::string(width - text.size(), ' ');
+}
+
+std::string tail128(const std::string &s) { return s.size() > 128 ? s.substr(s.size() - 128) : s; }
+
+void put_u32(uint8_t *at, uint32_t v) {
+    for (int i = 0; i < 4; i++) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t get_u32(const uint8_t *at) {
+    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+
+bool marked(const char *text) { return static_cast<unsigned char>(text[0]) == 0xFB; }
+
+// What the probe of the popup dialog found.
+struct fields_seen {
+    bool all_menu_items;  // every option field present and a menu item
+    bool file_marked;     // a field the plug-in leaves alone starts marked
+};
+
+fields_seen probe_fields(sk_file *file) {
+    fields_seen seen = {true, false};
+    for (int field : me.option_fields) {
+        sk_dialog *d = load_dialog(file, "popup", 1);
+        if (!d) broken("popup loaded once but not twice");
+        // RAWLINE_ marks field 3 itself and keeps the file's other texts.
+        if (!is_framing && field != 3 && marked(get_field_text(d, field))) seen.file_marked = true;
+        set_field_text(d, "x", field);
+        if (strcmp(get_field_text(d, field), "x") != 0) {
+            seen.all_menu_items = false;
+        } else {
+            set_field_text(d, "", field);
+            goto_field(d, field);
+            const int typed = 0x00FB;  // a text field takes it, a menu item ignores it
+            screenkit_set_keys(&typed, 1);
+            run_dialog(d);
+            if (get_field_text(d, field)[0] != '\0') seen.all_menu_items = false;
+        }
+        close_dialog(d);
+    }
+    return seen;
+}
+
+// What the marks of the option fields are after a key, as a string of the
+// marked field numbers.
+std::string marks_of(sk_dialog *d) {
+    std::string m;
+    for (int field : me.option_fields)
+        if (marked(get_field_text(d, field))) m += static_cast<char>('0' + field);
+    return m;
+}
+
+std::string answer_of(const std::string &marks) {
+    if (is_framing) return marks.find('4') != std::string::npos ? "blk" : "";
+    for (int i = 0; i < 4; i++)
+        if (marks.find(static_cast<char>('2' + i)) != std::string::npos) return me.answers[static_cast<size_t>(i) + 1];
+    return "";
+}
+
+bool same_letters(const std::string &a, const char *b) {
+    if (a.size() != strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != b[i]) return false;
+    }
+    return true;
+}
+
+// The marks the parameter string leaves, under the probe's conditions.
+std::string marks_from(const std::string &parameters, bool null_parameters) {
+    std::string m = "3";
+    if (null_parameters) return m;
+    for (const fuzz::piece &t : fuzz::tokens(parameters)) {
+        if (is_framing) {
+            if (same_letters(t.text, "blk")) m = "4";
+        } else {
+            for (int i = 0; i < 4; i++)
+                if (same_letters(t.text, me.answers[static_cast<size_t>(i) + 1].c_str()))
+                    m = std::string(1, static_cast<char>('2' + i));
+        }
+    }
+    return m;
+}
+
+struct watch {
+    const uint8_t *context;
+    bool invariant;
+    std::vector<std::string> marks;
+} watched;
+
+void observe(sk_dialog *d, int key) {
+    if (get_u32(watched.context + 0x28) != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d)))
+        broken("active_window does not hold the dialog during the run");
+    std::string m = marks_of(d);
+    watched.marks.push_back(m);
+    if (watched.invariant && m.size() != 1) {
+        char k[16];
+        snprintf(k, sizeof k, "0x%04X", key & 0xFFFF);
+        broken("not exactly one option marked after a key", "marked \"" + m + "\" after key " + k);
+    }
+}
+
+std::vector<std::string> split_input(const uint8_t *data, size_t size) {
+    std::vector<std::string> chunks(1);
+    for (size_t i = 0; i < size; i++) {
+        if (data[i] == 0 && chunks.size() < 4) chunks.emplace_back();
+        else chunks.back() += static_cast<char>(data[i]);
+    }
+    return chunks;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fill_documented();
+    void *module = dlopen(XFER_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!module) broken("cannot load the plug-in", dlerror());
+    plugin.dll_open_ = reinterpret_cast<dll_open_fn>(dlsym(module, "dll_open_"));
+    plugin.dll_close_ = reinterpret_cast<dll_close_fn>(dlsym(module, "dll_close_"));
+    plugin.get_name = reinterpret_cast<get_name_fn>(dlsym(module, "get_name"));
+    plugin.setup_parms = reinterpret_cast<setup_parms_fn>(dlsym(module, "setup_parms"));
+    if (!plugin.dll_open_ || !plugin.dll_close_ || !plugin.get_name || !plugin.setup_parms)
+        broken("an export is missing");
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_setup.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) broken("cannot make a temporary directory");
+    temp_root = buffer.data();
+    atexit(remove_temporaries);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const std::vector<std::string> chunks = split_input(data, size);
+    const std::string &options = chunks[0];
+    const std::string parameters = chunks.size() > 1 ? chunks[1] : std::string();
+    const std::string key_bytes = chunks.size() > 2 ? chunks[2] : std::string();
+    const std::string contents = chunks.size() > 3 ? chunks[3] : std::string(me.screen_file);
+    std::string flags, source_name = "FUZZ";
+    int preferred = 1, fallback = 0;
+    for (size_t i = 0; i < options.size(); i++) {
+        const char c = options[i];
+        if (c == 'p' || c == 'b') {
+            size_t digits = options.find_first_not_of("-0123456789", i + 1);
+            if (digits == std::string::npos) digits = options.size();
+            const long long value = strtoll(options.substr(i + 1, digits - i - 1).c_str(), nullptr, 10);
+            if (c == 'p') preferred = static_cast<int32_t>(static_cast<uint32_t>(value));
+            else fallback = static_cast<int16_t>(static_cast<uint16_t>(value));
+            i = digits - 1;
+        } else if (c == 'S') {
+            source_name = options.substr(i + 1, 8);
+            i += source_name.size();
+        } else {
+            flags += c;
+        }
+    }
+    const auto option = [&](char c) { return flags.find(c) != std::string::npos; };
+
+    const bool null_parameters = option('n');
+    if (option('g')) preferred = -1, fallback = -32768;
+    if (option('q')) preferred = 1, fallback = 1;
+    if (option('s')) source_name = "FUZZHOST";
+
+    const std::string rest = std::string("DLLS\\XFER\\") + me.base + ".L" + set_suffix(preferred);
+    std::string home = home_of_length(4 + temp_root.size() + 2);  // temp_root + "/hhhh/"
+    if (option('e') && !home_of_length(263 - rest.size()).empty()) home = home_of_length(263 - rest.size());
+    if (option('x') && !home_of_length(264 - rest.size()).empty()) home = home_of_length(264 - rest.size());
+    if (option('L')) home = "/" + std::string(600, 'y') + "/";
+
+    // The files.
+    remove_written();
+    const std::string preferred_name = screen_name(home, preferred), fallback_name = screen_name(home, fallback);
+    if (!option('m') && !option('L')) write_file(option('f') ? fallback_name : preferred_name, contents);
+    if (option('F') && !option('m') && !option('f') && !option('L') && fallback_name != preferred_name)
+        write_file(fallback_name, me.screen_file);
+
+    hostlib_reset();
+    screenkit_reset();
+    hostlib_set_home(home.c_str());
+    const unsigned char identity[8] = {'F', 'U', 'Z', 'Z', 'I', 'D', '0', '1'};
+    hostlib_set_identity(option('i') ? nullptr : identity);
+
+    // The outcome foreseen: the first name that fits and opens.
+    std::string opened;
+    bool has_popup = false;
+    fields_seen seen = {false, false};
+    for (const std::string &name : {preferred_name, fallback_name}) {
+        if (name.size() >= 264) continue;
+        sk_file *file = open_screen_file(name.c_str(), documented);
+        if (!file) continue;
+        opened = name;
+        sk_dialog *d = load_dialog(file, "popup", 1);
+        has_popup = d != nullptr;
+        close_dialog(d);
+        if (has_popup) seen = probe_fields(file);
+        close_screen_file(file);
+        break;
+    }
+    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != 0) broken("the probe left something open");
+    hostlib_reset();
+    hostlib_set_home(home.c_str());
+    hostlib_set_identity(option('i') ? nullptr : identity);
+
+    // The host's records, each in a heap block of exactly the bytes the
+    // members named end at, everything else a pattern.
+    const size_t context_size = 0x2C, settings_size = 0x63, source_size = 0x1A, preferences_size = 0x34;
+    uint8_t *context = static_cast<uint8_t *>(malloc(context_size));
+    uint8_t *settings = static_cast<uint8_t *>(malloc(settings_size));
+    uint8_t *source = static_cast<uint8_t *>(malloc(source_size));
+    uint8_t *preferences = static_cast<uint8_t *>(malloc(preferences_size));
+    memset(context, 0x5A, context_size);
+    memset(settings, 0x5B, settings_size);
+    memset(source, 0x5C, source_size);
+    memset(preferences, 0x5D, preferences_size);
+    put_u32(context + 0x08, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(settings)));
+    put_u32(context + 0x10, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(source)));
+    put_u32(context + 0x18, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(preferences)));
+    put_u32(context + 0x28, option('w') ? 0u : 0x00C0FFEEu);
+    settings[0x1C] = 0x70, settings[0x1D] = 0x2F, settings[0x1E] = 0x1F, settings[0x1F] = 0x1E;
+    settings[0x61] = static_cast<uint8_t>(fallback & 0xFF);
+    settings[0x62] = static_cast<uint8_t>((fallback >> 8) & 0xFF);
+    put_u32(preferences + 0x30, static_cast<uint32_t>(preferred));
+    memset(source + 0x12, 0, 8);
+    memcpy(source + 0x12, source_name.data(), source_name.size());
+    const std::vector<uint8_t> context_before(context, context + context_size),
+        settings_before(settings, settings + settings_size), source_before(source, source + source_size),
+        preferences_before(preferences, preferences + preferences_size);
+
+    // The host's buffer: the string, room for any answer, guards around.
+    const size_t guard = 16, room = std::max<size_t>(parameters.size() + 1, 4);
+    const size_t block_size = guard + room + guard;
+    uint8_t *block = static_cast<uint8_t *>(malloc(block_size));
+    memset(block, 0xA5, block_size);
+    memcpy(block + guard, parameters.c_str(), parameters.size() + 1);
+    const std::vector<uint8_t> block_before(block, block + block_size);
+    char *params = null_parameters ? nullptr : reinterpret_cast<char *>(block + guard);
+
+    // The run, one key nothing handles first.
+    std::vector<int> keys = fuzz::key_script(key_bytes, 256);
+    keys.insert(keys.begin(), 0x0000);
+    watched.context = context;
+    watched.invariant = has_popup && seen.all_menu_items && !seen.file_marked;
+    watched.marks.clear();
+    screenkit_set_key_observer(observe);
+    screenkit_set_keys(keys.data(), static_cast<int>(keys.size()));
+
+    void *instance = nullptr;
+    if (plugin.dll_open_(0, &instance) != 0 || !instance) broken("dll_open_ failed");
+    char name[16];
+    memset(name, '#', sizeof name);
+    if (plugin.get_name(instance, name, 14) != 0 ||
+        std::string(name, 14) != padded(me.display_name, 14) || name[14] != '#')
+        broken("get_name", shown(std::string(name, sizeof name)));
+    const int result = plugin.setup_parms(instance, reinterpret_cast<host_context *>(context), params);
+    plugin.dll_close_(instance);
+    screenkit_set_key_observer(nullptr);
+
+    if (result < 0 || result > 2) broken("result out of range", std::to_string(result));
+
+    // Reports.
+    const int posts = hostlib_post_count();
+    if (opened.empty() || !has_popup) {
+        if (result != 2) broken("a run without a usable file did not fail", std::to_string(result));
+        if (posts != 1) broken("not exactly one report for a failure", std::to_string(posts));
+        unsigned char request[HOSTLIB_REQUEST_SIZE], record[HOSTLIB_RECORD_SIZE];
+        hostlib_post(0, request, record);
+        const uint32_t code = get_u32(record + 12);
+        const uint32_t want_code = opened.empty() ? 0x80007530u : 0x80007531u;
+        const std::string want_text = padded(tail128(opened.empty() ? fallback_name : opened), 128);
+        const std::string text(reinterpret_cast<const char *>(record + 20), 128);
+        if (code != want_code) broken("report code", std::to_string(code));
+        if (text != want_text) broken("report text", shown(text) + " instead of " + shown(want_text));
+        const std::string source_field(reinterpret_cast<const char *>(record + 2), 8);
+        if (source_field != padded(source_name, 8)) broken("report source", shown(source_field));
+    } else {
+        if (result == 2) broken("failed with a usable file", opened);
+        if (posts != 0) broken("a report without a failure", std::to_string(posts));
+    }
+
+    // The host's buffer.
+    std::string answer;
+    size_t changed_from = block_size;  // bytes before this may have changed
+    if (result == 0 && params) {
+        answer = std::string(params, strnlen(params, room));
+        if (answer.size() >= room) broken("answer without a terminator in the buffer");
+        if (std::find(me.answers.begin(), me.answers.end(), answer) == me.answers.end())
+            broken("answer is none of the deliverable's", shown(answer));
+        changed_from = guard;
+        for (size_t i = 0; i < guard; i++)
+            if (block[i] != block_before[i]) broken("guard before the buffer written");
+        for (size_t i = guard + answer.size() + 1; i < block_size; i++)
+            if (block[i] != block_before[i]) broken("written past the answer's terminator", shown(answer));
+    }
+    if (changed_from == block_size && memcmp(block, block_before.data(), block_size) != 0)
+        broken("buffer changed without an acceptance", std::to_string(result));
+    if (result == 0) {
+        if (watched.marks.empty()) broken("accepted without a key");
+        const std::string expected = answer_of(watched.marks.back());
+        if (params && answer != expected)
+            broken("answer is not what the marks gave", shown(answer) + " with marks \"" + watched.marks.back() + "\"");
+    }
+    if (watched.invariant && !watched.marks.empty()) {
+        const std::string want = marks_from(parameters, null_parameters);
+        if (watched.marks.front() != want)
+            broken("the parameter string's marks", "\"" + watched.marks.front() + "\" instead of \"" + want + "\"");
+    }
+
+    // The host's records.
+    if (memcmp(context, context_before.data(), context_size) != 0) broken("host context changed (active_window?)");
+    if (memcmp(settings, settings_before.data(), settings_size) != 0) broken("host settings changed");
+    if (memcmp(source, source_before.data(), source_size) != 0) broken("host source changed");
+    if (memcmp(preferences, preferences_before.data(), preferences_size) != 0) broken("host preferences changed");
+
+    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != 0)
+        broken("left open", std::to_string(screenkit_open_files()) + " files, " +
+                                std::to_string(screenkit_live_dialogs()) + " dialogs");
+
+    if (getenv("FUZZ_SETUP_TRACE"))
+        fprintf(stderr, "fuzz_setup %s: result %d, answer %s, posts %d, file %s%s, checked marks %s, after keys:%s\n",
+                me.base, result, params ? shown(answer).c_str() : "(null)", posts,
+                opened.empty() ? "(none)" : local(opened).c_str(), has_popup ? "" : " (no popup)",
+                watched.invariant ? "yes" : "no",
+                [&] { std::string m; for (const std::string &k : watched.marks) m += " " + (k.empty() ? "-" : k); return m; }().c_str());
+
+    free(block);
+    free(context);
+    free(settings);
+    free(source);
+    free(preferences);
+    return 0;
+}
