@@ -133,25 +133,6 @@ int plugin_setup() { return plugin.setup_parms(nullptr, &host.context, host.buff
 
 namespace direct {
 
-sk_field_funcs gmenu = {nullptr, nullptr, nullptr, nullptr, nullptr, 0};
-sk_field_funcs string = {nullptr, nullptr, nullptr, nullptr, nullptr, 0xFFF1};
-sk_symbol symbols[] = {
-    {"$0", nullptr, nullptr},
-    {"my_gmenu_funcs", nullptr, &gmenu},
-    {"my_string_funcs", nullptr, &string},
-    {"$9", nullptr, nullptr},
-    {"$10", nullptr, nullptr},
-    {"sedwin_Class", nullptr, nullptr},
-    {"$5", nullptr, nullptr},
-    {"bd_prompt", nullptr, nullptr},
-    {"$6", nullptr, nullptr},
-    {"$1", nullptr, nullptr},
-    {"$4", nullptr, nullptr},
-    {"$2", nullptr, nullptr},
-    {"$8", nullptr, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-
 // The name is composed once, before the rounds: the direct side does no
 // more than the toolkit calls themselves.
 char screen_name[512];
@@ -160,13 +141,6 @@ bool composed;
 char answer[4];
 
 void set_up(const char *base) {
-    gmenu.key = reinterpret_cast<sk_routine>(gmenu_key_routine);
-    gmenu.select = reinterpret_cast<sk_routine>(gmenu_select_routine);
-    gmenu.draw = reinterpret_cast<sk_routine>(gmenu_draw_routine);
-    string.key = reinterpret_cast<sk_routine>(string_key_routine);
-    string.draw = reinterpret_cast<sk_routine>(string_draw_routine);
-    symbols[5].routine = reinterpret_cast<sk_routine>(window_class_routine);
-    symbols[7].routine = reinterpret_cast<sk_routine>(border_routine);
     snprintf(screen_name, sizeof screen_name, "%sDLLS\\XFER\\%s.L01", bench::stage_directory().c_str(), base);
 }
 
@@ -294,7 +268,7 @@ void rawline_marks(const char *params) {
 bool framing = true;
 
 int setup(host_context *context, char *params) {
-    sk_file *file = open_screen_file(screen_name, symbols);
+    sk_file *file = open_screen_file(screen_name, screenkit_plugin_symbols());
     if (!file) return 2;
     dialog = load_dialog(file, "popup", 1);
     close_screen_file(file);

@@ -301,36 +301,8 @@ void print_reports() {
     }
 }
 
-// The screen symbol list the plug-ins hand to the toolkit, made here from
-// the toolkit's own routines, for checking a screen file. The routines'
-// addresses are stored at run time: in a constant initializer the compiler
-// would take the address of an import thunk, which the toolkit refuses.
+// Checks a screen file as the plug-in named `name` would open it.
 int check_screen_file(const char *file, const std::string &name) {
-    sk_field_funcs gmenu = {nullptr, nullptr, nullptr, nullptr, nullptr, 0};
-    sk_field_funcs string = {nullptr, nullptr, nullptr, nullptr, nullptr, 0xFFF1};
-    sk_symbol symbols[] = {
-        {"$0", nullptr, nullptr},
-        {"my_gmenu_funcs", nullptr, &gmenu},
-        {"my_string_funcs", nullptr, &string},
-        {"$9", nullptr, nullptr},
-        {"$10", nullptr, nullptr},
-        {"sedwin_Class", nullptr, nullptr},
-        {"$5", nullptr, nullptr},
-        {"bd_prompt", nullptr, nullptr},
-        {"$6", nullptr, nullptr},
-        {"$1", nullptr, nullptr},
-        {"$4", nullptr, nullptr},
-        {"$2", nullptr, nullptr},
-        {"$8", nullptr, nullptr},
-        {nullptr, nullptr, nullptr},
-    };
-    gmenu.key = reinterpret_cast<sk_routine>(gmenu_key_routine);
-    gmenu.select = reinterpret_cast<sk_routine>(gmenu_select_routine);
-    gmenu.draw = reinterpret_cast<sk_routine>(gmenu_draw_routine);
-    string.key = reinterpret_cast<sk_routine>(string_key_routine);
-    string.draw = reinterpret_cast<sk_routine>(string_draw_routine);
-    symbols[5].routine = reinterpret_cast<sk_routine>(window_class_routine);
-    symbols[7].routine = reinterpret_cast<sk_routine>(border_routine);
     static const int framing_fields[] = {0, 3, 4};
     static const int rawline_fields[] = {0, 2, 3, 4, 5};
     const int *fields;
@@ -347,7 +319,7 @@ int check_screen_file(const char *file, const std::string &name) {
         return 2;
     }
     char report[8192];
-    int status = screenkit_check(file, symbols, "popup", fields, count, report, sizeof report);
+    int status = screenkit_check(file, screenkit_plugin_symbols(), "popup", fields, count, report, sizeof report);
     if (status == 0) {
         printf("%s: fit for %s\n", file, quoted(name.c_str(), name.size()).c_str());
         return 0;

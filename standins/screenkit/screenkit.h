@@ -185,6 +185,10 @@ SCREENKIT_API void screenkit_set_key_observer(screenkit_key_observer fn); /* aft
 SCREENKIT_API int screenkit_capture(sk_dialog *dialog, char *out, int size); /* UTF-8 grid; length or -1 */
 SCREENKIT_API const char *screenkit_last_screen(void);  /* grid as the last run ended, UTF-8; "" if none */
 SCREENKIT_API int screenkit_attribute(sk_dialog *dialog, int row, int column); /* a cell's; -1 outside */
+/* The symbol list the plug-ins hand to open_screen_file, made from this
+ * toolkit's own routines: for the host program's checker and for tools that
+ * open screen files as the plug-ins do. */
+SCREENKIT_API const sk_symbol *screenkit_plugin_symbols(void);
 /* 0 when FILE opens with SYMBOLS and its DIALOG has every one of FIELDS and
  * a menu item as field 0; else 1, with one reason a line in REPORT. */
 SCREENKIT_API int screenkit_check(const char *file, const sk_symbol *symbols, const char *dialog,
