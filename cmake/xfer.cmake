@@ -30,17 +30,15 @@ endfunction()
 set(XFER_PLUGIN_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin-malloc)
 
-# xfer_plugin(TARGET OUTPUT_NAME sources...): a plug-in in DLLS/XFER of the
-# staged tree, made of its own sources and the frame.
-function(xfer_plugin target output)
-  add_library(${target} SHARED ${ARGN})
-  target_link_libraries(${target} PRIVATE frame)
+# xfer_plugin_binary(TARGET OUTPUT_NAME DIR): gives a shared library the
+# binary face of a plug-in (flags, exports, imports, no C++ runtime), in DIR.
+function(xfer_plugin_binary target output dir)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame)
   target_compile_options(${target} PRIVATE ${XFER_WARNINGS} ${XFER_PLUGIN_FLAGS})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${output} PREFIX "" LINKER_LANGUAGE C
-    LIBRARY_OUTPUT_DIRECTORY ${XFER_PLUGIN_DIR}
-    RUNTIME_OUTPUT_DIRECTORY ${XFER_PLUGIN_DIR})
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    RUNTIME_OUTPUT_DIRECTORY ${dir})
   if(WIN32)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/frame/plugin.def)
     target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=0)
@@ -61,4 +59,12 @@ function(xfer_plugin target output)
     endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/frame/exports.map)
   endif()
+endfunction()
+
+# xfer_plugin(TARGET OUTPUT_NAME sources...): a plug-in in DLLS/XFER of the
+# staged tree, made of its own sources and the frame.
+function(xfer_plugin target output)
+  add_library(${target} SHARED ${ARGN})
+  target_link_libraries(${target} PRIVATE frame)
+  xfer_plugin_binary(${target} ${output} ${XFER_PLUGIN_DIR})
 endfunction()
