@@ -147,7 +147,6 @@ void frame_compose_answer(void) {
     const char *answer = options_answer();
     size_t length = strlen(answer);
     if (length > ANSWER_LIMIT) length = ANSWER_LIMIT;
-    frame.work_buffer[0] = '\0';
     memcpy(frame.work_buffer, answer, length);
     frame.work_buffer[length] = '\0';
     frame.answer_composed = true;
