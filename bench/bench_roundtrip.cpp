@@ -417,41 +417,29 @@ char *__cdecl counting_strdup(const char *s) {
 std::vector<std::string> imported_from_msvcrt;
 
 void hook_allocators() {
-    auto *base = reinterpret_cast<uint8_t *>(plugin.module);
-    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); imp->Name; imp++) {
-        if (_stricmp(reinterpret_cast<const char *>(base + imp->Name), "msvcrt.dll") != 0) continue;
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
-        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
-        for (; names->u1.AddressOfData; names++, slots++) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const char *name =
-                reinterpret_cast<const char *>(reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData)->Name);
-            imported_from_msvcrt.push_back(name);
-            void **slot = reinterpret_cast<void **>(&slots->u1.Function);
-            void *replacement = nullptr;
-            if (!strcmp(name, "malloc")) {
-                real_malloc = reinterpret_cast<malloc_fn>(*slot);
-                replacement = reinterpret_cast<void *>(counting_malloc);
-            } else if (!strcmp(name, "calloc")) {
-                real_calloc = reinterpret_cast<calloc_fn>(*slot);
-                replacement = reinterpret_cast<void *>(counting_calloc);
-            } else if (!strcmp(name, "realloc")) {
-                real_realloc = reinterpret_cast<realloc_fn>(*slot);
-                replacement = reinterpret_cast<void *>(counting_realloc);
-            } else if (!strcmp(name, "_strdup") || !strcmp(name, "strdup")) {
-                real_strdup = reinterpret_cast<strdup_fn>(*slot);
-                replacement = reinterpret_cast<void *>(counting_strdup);
-            }
-            if (!replacement) continue;
-            DWORD old_protect;
-            VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old_protect);
-            *slot = replacement;
-            VirtualProtect(slot, sizeof *slot, old_protect, &old_protect);
+    devsupport::for_each_import(reinterpret_cast<HMODULE>(plugin.module), "msvcrt.dll",
+                                [](const char *name, void **slot) {
+        imported_from_msvcrt.push_back(name);
+        void *replacement = nullptr;
+        if (!strcmp(name, "malloc")) {
+            real_malloc = reinterpret_cast<malloc_fn>(*slot);
+            replacement = reinterpret_cast<void *>(counting_malloc);
+        } else if (!strcmp(name, "calloc")) {
+            real_calloc = reinterpret_cast<calloc_fn>(*slot);
+            replacement = reinterpret_cast<void *>(counting_calloc);
+        } else if (!strcmp(name, "realloc")) {
+            real_realloc = reinterpret_cast<realloc_fn>(*slot);
+            replacement = reinterpret_cast<void *>(counting_realloc);
+        } else if (!strcmp(name, "_strdup") || !strcmp(name, "strdup")) {
+            real_strdup = reinterpret_cast<strdup_fn>(*slot);
+            replacement = reinterpret_cast<void *>(counting_strdup);
         }
-    }
+        if (!replacement) return;
+        DWORD old_protect;
+        VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old_protect);
+        *slot = replacement;
+        VirtualProtect(slot, sizeof *slot, old_protect, &old_protect);
+    });
 }
 
 const char *allocation_method = "the plug-in's import address table entries for msvcrt.dll's "

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+#include "process.h"
+
 // Keeps a call from being folded into its caller, so that callgrind's
 // --toggle-collect finds it by name.
 #if defined(_WIN32)
@@ -37,19 +39,7 @@ const char separator = '/';
 const char *const library_suffix = ".so";
 #endif
 
-// The directory this program lives in, with a trailing separator.
-inline std::string program_directory() {
-    char path[4096];
-#if defined(_WIN32)
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-#else
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string s(path, n > 0 ? static_cast<size_t>(n) : 0);
-    return s.substr(0, s.rfind('/') + 1);
-#endif
-}
+using devsupport::program_directory;
 
 // The benchmark programs sit in <build>/bench, beside <build>/stage.
 inline std::string stage_directory() { return program_directory() + ".." + separator + "stage" + separator; }

@@ -21,6 +21,7 @@
 
 #include "host_records.h"
 #include "hostlib.h"
+#include "process.h"
 #include "screenkit.h"
 
 namespace {
@@ -194,22 +195,6 @@ options parse_options(int argc, char **argv) {
     return o;
 }
 
-// The directory this program was started from, with a trailing separator.
-std::string program_directory() {
-    char path[4096];
-#if defined(_WIN32)
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path) return ".\\";
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-#else
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "./";
-    std::string s(path, static_cast<size_t>(n));
-    return s.substr(0, s.rfind('/') + 1);
-#endif
-}
-
 std::string plugin_path(const std::string &name, const std::string &root) {
 #if defined(_WIN32)
     const char *dir = "DLLS\\XFER\\", *suffix = ".dll";
@@ -333,7 +318,7 @@ int check_screen_file(const char *file, const std::string &name) {
 
 int main(int argc, char **argv) {
     options o = parse_options(argc, argv);
-    std::string root = program_directory();
+    std::string root = devsupport::program_directory();
     std::string path = plugin_path(o.plugin, root);
 
     hostlib_reset();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "hostlib.h"
+#include "process.h"
 #include "screenkit.h"
 
 #if defined(_WIN32)
@@ -21,19 +22,6 @@ extern "C" void *__libc_malloc(size_t);  // glibc's own, under the interposed on
 namespace harness {
 
 namespace {
-
-std::string directory_of_program() {
-    char path[4096];
-#if defined(_WIN32)
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of("\\/") + 1);
-#else
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string s(path, n > 0 ? static_cast<size_t>(n) : 0);
-    return s.substr(0, s.rfind('/') + 1);
-#endif
-}
 
 bool look_up(plugin *p, std::string *why) {
     p->dll_open_ = reinterpret_cast<dll_open_fn>(export_by_name(*p, "dll_open_"));
@@ -49,9 +37,9 @@ bool look_up(plugin *p, std::string *why) {
 
 std::string stage_dir() {
 #if defined(_WIN32)
-    return directory_of_program() + "..\\stage\\";
+    return devsupport::program_directory() + "..\\stage\\";
 #else
-    return directory_of_program() + "../stage/";
+    return devsupport::program_directory() + "../stage/";
 #endif
 }
 
@@ -129,32 +117,13 @@ namespace {
 
 void *__cdecl failing_malloc(size_t) { return nullptr; }
 
-void **malloc_slot(HMODULE module) {
-    auto *base = reinterpret_cast<uint8_t *>(module);
-    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
-    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); imp->Name; imp++) {
-        if (_stricmp(reinterpret_cast<const char *>(base + imp->Name), "msvcrt.dll") != 0) continue;
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->OriginalFirstThunk);
-        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
-        for (; names->u1.AddressOfData; names++, slots++) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto *by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
-            if (strcmp(reinterpret_cast<const char *>(by_name->Name), "malloc") == 0)
-                return reinterpret_cast<void **>(&slots->u1.Function);
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 bool plugin_malloc_can_fail() { return true; }
 
 void fail_plugin_malloc(const plugin &p, bool on) {
     static void *original = nullptr;
-    void **slot = malloc_slot(reinterpret_cast<HMODULE>(p.module));
+    void **slot = devsupport::import_slot(reinterpret_cast<HMODULE>(p.module), "msvcrt.dll", "malloc");
     ASSERT_NE(slot, nullptr) << "the plug-in does not import malloc from msvcrt.dll";
     DWORD old_protect;
     VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &old_protect);
