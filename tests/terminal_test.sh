@@ -21,9 +21,13 @@ wait_for() {
   return 1
 }
 
+# Expects the pane to show TEXT within 5 seconds (a loaded machine redraws late).
 expect() {
-  if pane | grep -qF -- "$1"; then echo "ok: $2"; else
-    echo "FAIL: $2: no '$1' in the pane:"; pane; failures=$((failures + 1)); fi
+  for _ in $(seq 50); do
+    if pane | grep -qF -- "$1"; then echo "ok: $2"; return 0; fi
+    sleep 0.1
+  done
+  echo "FAIL: $2: no '$1' in the pane:"; pane; failures=$((failures + 1))
 }
 
 # run PLUGIN PARAMS WAIT_TEXT then key groups; each group is sent, then
