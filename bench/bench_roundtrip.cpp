@@ -146,6 +146,19 @@ void set_up(const char *base) {
 
 bool marked(int field) { return static_cast<unsigned char>(get_field_text(dialog, field)[0]) == 0xFB; }
 
+// The six navigation keys, consumed in every field; Home goes to `home`.
+bool navigate(sk_dialog *d, int key, int home) {
+    switch (key) {
+    case SK_KEY_UP: field_up(d); return true;
+    case SK_KEY_DOWN: field_down(d); return true;
+    case SK_KEY_TAB: next_field(d); return true;
+    case SK_KEY_SHIFT_TAB: prev_field(d); return true;
+    case SK_KEY_HOME: goto_field(d, home); return true;
+    case SK_KEY_END: goto_field(d, 0); return true;
+    default: return false;
+    }
+}
+
 // FRAMING_: fields 3 (plain) and 4 (blk), exactly one marked.
 void framing_toggle(int field) {
     set_field_text(dialog, marked(field) ? "" : mark, field);
@@ -174,15 +187,7 @@ unsigned char framing_keys(sk_dialog *d, int key) {
         framing_toggle(field == 3 ? 4 : 3);
         return 0;
     }
-    switch (key) {
-    case SK_KEY_UP: field_up(d); return 1;
-    case SK_KEY_DOWN: field_down(d); return 1;
-    case SK_KEY_TAB: next_field(d); return 1;
-    case SK_KEY_SHIFT_TAB: prev_field(d); return 1;
-    case SK_KEY_HOME: goto_field(d, 3); return 1;
-    case SK_KEY_END: goto_field(d, 0); return 1;
-    default: break;
-    }
+    if (navigate(d, key, 3)) return 1;
     if (option) {
         int c = key_char(key);
         if (c >= 0x20 && c <= 0x7E) {
@@ -240,15 +245,7 @@ unsigned char rawline_keys(sk_dialog *d, int key) {
         rawline_choose(field);
         return 0;
     }
-    switch (key) {
-    case SK_KEY_UP: field_up(d); return 1;
-    case SK_KEY_DOWN: field_down(d); return 1;
-    case SK_KEY_TAB: next_field(d); return 1;
-    case SK_KEY_SHIFT_TAB: prev_field(d); return 1;
-    case SK_KEY_HOME: goto_field(d, 2); return 1;
-    case SK_KEY_END: goto_field(d, 0); return 1;
-    default: break;
-    }
+    if (navigate(d, key, 2)) return 1;
     if (option) {
         int c = key_char(key);
         if (c >= 0x20 && c <= 0x7E) {
@@ -322,18 +319,8 @@ void check_round(const char *side, int result) {
                    host.buffer.data() + "\", not 0 \"" + host.run->expected + "\": " + screenkit_last_error());
 }
 
-// A parameter string of `size` bytes: the same 16-byte run of tokens and
-// separators over and over (bench_scan builds the same).
-std::string parameter_text(long size) {
-    static const char pattern[] = "blk cs,ce\tcb cd ";
-    std::string text;
-    text.reserve(static_cast<size_t>(size));
-    for (long i = 0; i < size; i++) text += pattern[i % 16];
-    return text;
-}
-
 int scan_rounds(long size, long rounds) {
-    host.params = parameter_text(size);
+    host.params = bench::parameter_text(size);
     host.keys.assign(1, SK_KEY_ESCAPE);
     for (long i = 0; i < rounds + 1; i++) {
         prepare_round();

@@ -17,15 +17,6 @@ namespace {
 
 enum { TOKEN_LIMIT = 20, TOTAL_BYTES = 1 << 20 };
 
-// The same 16-byte run of tokens and separators over and over.
-std::string parameter_text(long size) {
-    static const char pattern[] = "blk cs,ce\tcb cd ";
-    std::string text;
-    text.reserve(static_cast<size_t>(size));
-    for (long i = 0; i < size; i++) text += pattern[i % 16];
-    return text;
-}
-
 volatile char token_sink;
 
 }  // namespace
@@ -54,7 +45,7 @@ int main(int argc, char **argv) {
     std::string mode = argv[1];
     long size = bench::number_argument(argv[2], "size");
     if (size < 1 || size > TOTAL_BYTES) bench::die("SIZE from 1 to 1 MiB");
-    std::string text = parameter_text(size);
+    std::string text = bench::parameter_text(size);
     long repeats = TOTAL_BYTES / size;
     long tokens = scan_all(text.c_str(), 1);  // warm-up, not collected
 

@@ -44,6 +44,16 @@ using devsupport::program_directory;
 // The benchmark programs sit in <build>/bench, beside <build>/stage.
 inline std::string stage_directory() { return program_directory() + ".." + separator + "stage" + separator; }
 
+// A parameter string of `size` bytes: the same 16-byte run of tokens and
+// separators over and over.
+inline std::string parameter_text(long size) {
+    static const char pattern[] = "blk cs,ce\tcb cd ";
+    std::string text;
+    text.reserve(static_cast<size_t>(size));
+    for (long i = 0; i < size; i++) text += pattern[i % 16];
+    return text;
+}
+
 inline std::string staged_plugin(const char *base) {
     return stage_directory() + "DLLS" + separator + "XFER" + separator + base + library_suffix;
 }
