@@ -94,7 +94,7 @@ void set_up_host(const scenario &s) {
     }
     hostlib_reset();
     screenkit_reset();
-    hostlib_set_home(bench::stage_directory().c_str());
+    hostlib_set_home(bench::samples_directory().c_str());
 }
 
 // What the host does between two calls, outside the measured round.
@@ -141,7 +141,7 @@ bool composed;
 char answer[4];
 
 void set_up(const char *base) {
-    snprintf(screen_name, sizeof screen_name, "%sDLLS\\XFER\\%s.L01", bench::stage_directory().c_str(), base);
+    snprintf(screen_name, sizeof screen_name, "%sDLLS\\XFER\\%s.L01", bench::samples_directory().c_str(), base);
 }
 
 bool marked(int field) { return static_cast<unsigned char>(get_field_text(dialog, field)[0]) == 0xFB; }

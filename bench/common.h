@@ -43,6 +43,8 @@ using devsupport::program_directory;
 
 // The benchmark programs sit in <build>/bench, beside <build>/stage.
 inline std::string stage_directory() { return program_directory() + ".." + separator + "stage" + separator; }
+// The home whose DLLS/XFER holds the sample screen files.
+inline std::string samples_directory() { return stage_directory() + "samples" + separator; }
 
 // A parameter string of `size` bytes: the same 16-byte run of tokens and
 // separators over and over.

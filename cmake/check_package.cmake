@@ -1,7 +1,8 @@
 # Checks the packages of a build tree: unpacks each archive CPack made and
 # compares its file list with what the host installation and the developer
-# package must hold, checks the plug-ins are stripped, and runs the host
-# program from the two unpacked together, as an installation lays them out.
+# package must hold, checks the plug-ins are stripped and match the release
+# file's checksums, and runs the host program from the two unpacked
+# together, as an installation lays them out.
 #
 #   cmake -DBINARY_DIR=<build tree> [-DPACK=ON] [-DCPACK=<cpack>]
 #         [-DOBJDUMP=<objdump>] [-DRUNNER=<wine>] -P cmake/check_package.cmake
@@ -46,11 +47,15 @@ else()
   set(host_program xferhost)
 endif()
 
-file(GLOB screen_files ${CMAKE_CURRENT_LIST_DIR}/../DLLS/XFER/*.L[0-9]*)
-set(plugins DLLS/XFER/Framing_${plugin_suffix} DLLS/XFER/Rawline_${plugin_suffix})
+# Nothing in the plugins package can replace a file of the host's: the two
+# plug-ins and the release file, no screen file. The samples go with the
+# developer's files, under samples/.
+file(GLOB screen_files ${CMAKE_CURRENT_LIST_DIR}/../samples/DLLS/XFER/*.L[0-9]*)
+set(release_file ${CPACK_PACKAGE_FILE_NAME}.txt)
+set(plugins DLLS/XFER/Framing_${plugin_suffix} DLLS/XFER/Rawline_${plugin_suffix} ${release_file})
 foreach(screen_file ${screen_files})
   get_filename_component(name ${screen_file} NAME)
-  list(APPEND plugins DLLS/XFER/${name})
+  list(APPEND devtools samples/DLLS/XFER/${name})
 endforeach()
 
 set(failures "")
@@ -85,7 +90,33 @@ function(check_archive component dir expected)
 endfunction()
 
 check_archive(plugins ${work}/plugins "${plugins}")
-check_archive(devtools ${work}/devtools "${devtools}")
+# A tree bound to other host DLL names ships no stand-ins of its own.
+list(FIND CPACK_COMPONENTS_ALL devtools with_devtools)
+if(with_devtools GREATER -1)
+  check_archive(devtools ${work}/devtools "${devtools}")
+endif()
+
+# Each plug-in has the checksum the release file gives it.
+if(EXISTS ${work}/plugins/${release_file})
+  file(STRINGS ${work}/plugins/${release_file} sums REGEX "^[0-9a-f]+  ")
+  list(LENGTH sums count)
+  if(NOT count EQUAL 2)
+    fail("${release_file} lists ${count} checksums, not 2")
+  endif()
+  foreach(line IN LISTS sums)
+    string(REGEX MATCH "^([0-9a-f]+)  (.*)$" _ "${line}")
+    set(listed ${CMAKE_MATCH_1})
+    set(file ${CMAKE_MATCH_2})
+    if(NOT EXISTS ${work}/plugins/${file})
+      fail("${release_file} lists ${file}, which the package does not hold")
+    else()
+      file(SHA256 ${work}/plugins/${file} actual)
+      if(NOT actual STREQUAL listed)
+        fail("${file}: SHA-256 ${actual}, but ${release_file} says ${listed}")
+      endif()
+    endif()
+  endforeach()
+endif()
 
 # The plug-ins go out stripped.
 if(OBJDUMP)
@@ -103,8 +134,9 @@ if(OBJDUMP)
 endif()
 
 # Both unpacked into one directory: the host program finds the plug-ins in
-# DLLS/XFER, they find the stand-ins at the root, and each screen file fits.
-if(failures STREQUAL "")
+# DLLS/XFER, they find the stand-ins at the root, each sample screen file
+# fits, and a dialog runs from the samples without --home.
+if(failures STREQUAL "" AND with_devtools GREATER -1)
   set(installed ${work}/installed)
   foreach(component plugins devtools)
     file(COPY ${work}/${component}/ DESTINATION ${installed} USE_SOURCE_PERMISSIONS)
@@ -113,9 +145,9 @@ if(failures STREQUAL "")
   foreach(screen_file ${screen_files})
     get_filename_component(name ${screen_file} NAME)
     if(name MATCHES "^Framing_")
-      list(APPEND runs "framing|--check|DLLS/XFER/${name}")
+      list(APPEND runs "framing|--check|samples/DLLS/XFER/${name}")
     elseif(name MATCHES "^Rawline_")
-      list(APPEND runs "rawline|--check|DLLS/XFER/${name}")
+      list(APPEND runs "rawline|--check|samples/DLLS/XFER/${name}")
     endif()
   endforeach()
   foreach(plugin framing rawline)

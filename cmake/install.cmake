@@ -1,44 +1,54 @@
 # Install rules and packages, in two components that never mix:
-#   plugins   what goes into a host installation: DLLS/XFER/ with both
-#             plug-ins and their screen files, as the host looks for them
-#   devtools  the stand-in host library and screen toolkit and the host
-#             program, at the root as in the staged tree; for developers only
+#   plugins   what goes into a host installation: the two stripped plug-ins
+#             in DLLS/XFER and the release file beside DLLS/, nothing that
+#             can replace a file of the host's
+#   devtools  the host program and the stand-in host library and screen
+#             toolkit at the root, as in the staged tree, and the sample
+#             screen files under samples/DLLS/XFER; for developers only
 # CPack makes one archive of each: zip files for Windows, tarballs for Linux.
-# Binaries are stripped on the way in (cmake --install --strip, CPACK_STRIP_FILES).
 
-# MinGW writes an import library beside every DLL. Nobody links against a
-# plug-in, and the host brings its own libraries: they stay out of both.
-install(TARGETS framing rawline
-  RUNTIME DESTINATION DLLS/XFER COMPONENT plugins
-  LIBRARY DESTINATION DLLS/XFER COMPONENT plugins
-  ARCHIVE DESTINATION lib COMPONENT import_libraries EXCLUDE_FROM_ALL)
-install(FILES ${XFER_SCREEN_FILES} DESTINATION DLLS/XFER COMPONENT plugins)
+install(FILES ${XFER_SHIPPED_PLUGINS} DESTINATION DLLS/XFER COMPONENT plugins)
+install(FILES ${XFER_SHIP_DIR}/${XFER_RELEASE_FILE} DESTINATION . COMPONENT plugins)
 
+# MinGW writes an import library beside every DLL; nobody links against
+# the stand-ins from outside, so those stay out.
 install(TARGETS xferhost hostlib screenkit
   RUNTIME DESTINATION . COMPONENT devtools
   LIBRARY DESTINATION . COMPONENT devtools
   ARCHIVE DESTINATION lib COMPONENT import_libraries EXCLUDE_FROM_ALL)
+install(FILES ${XFER_SCREEN_FILES} DESTINATION samples/DLLS/XFER COMPONENT devtools)
 
 if(WIN32)
-  set(XFER_PACKAGE_PLATFORM windows-i686)
   set(CPACK_GENERATOR ZIP)
 else()
-  set(XFER_PACKAGE_PLATFORM linux-i686)
   set(CPACK_GENERATOR TGZ)
 endif()
 set(CPACK_PACKAGE_NAME xfer-plugins)
 set(CPACK_PACKAGE_VENDOR "xfer-plugins")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Transfer-protocol option plug-ins FRAMING_ and RAWLINE_")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME xfer-plugins-${PROJECT_VERSION}-${XFER_PACKAGE_PLATFORM})
+set(CPACK_PACKAGE_FILE_NAME ${XFER_PACKAGE_BASE})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL plugins devtools)
-# The archives unpack straight into the host's installation directory.
+# The stand-ins carry the default DLL names, so a tree bound to other names
+# ships its plug-ins only.
+if(XFER_DEFAULT_BINDING)
+  set(CPACK_COMPONENTS_ALL plugins devtools)
+else()
+  set(CPACK_COMPONENTS_ALL plugins)
+endif()
+# The archives have no top directory: they unpack into the host's
+# installation directory (plugins) or a developer's tree (devtools).
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+# Strips what install(TARGETS) installs (the devtools); the plug-ins come
+# from ship/, stripped already, and are taken byte for byte.
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\.git/")
-set(CPACK_COMPONENT_PLUGINS_DISPLAY_NAME "Plug-ins and screen files")
-set(CPACK_COMPONENT_DEVTOOLS_DISPLAY_NAME "Host program and stand-in libraries (development only)")
+set(CPACK_COMPONENT_PLUGINS_DISPLAY_NAME "Plug-ins and their release file")
+set(CPACK_COMPONENT_DEVTOOLS_DISPLAY_NAME "Host program, stand-in libraries and sample screen files (development only)")
+# Every member of every archive gets the release's one time stamp, whenever
+# and wherever it is packed; SOURCE_DATE_EPOCH set for cpack itself wins.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${XFER_SOURCE_DATE_EPOCH})\nendif()\n")
 include(CPack)

@@ -27,8 +27,13 @@ endfunction()
 # runtime, nothing exported but the four entry points. The instance block
 # is malloc'd and then zeroed, as the host expects: keep the compiler from
 # fusing the two into calloc.
+# Paths of this checkout never reach the binaries (the build tree, inside
+# the source tree, is mapped last so that it wins), so two checkouts of one
+# commit build the same bytes.
 set(XFER_PLUGIN_FLAGS -fno-exceptions -fno-rtti -fno-threadsafe-statics
-    -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin-malloc)
+    -fno-asynchronous-unwind-tables -fno-stack-protector -fno-builtin-malloc
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=xfer-plugins
+    -ffile-prefix-map=${CMAKE_BINARY_DIR}=xfer-plugins/build)
 
 # xfer_plugin_binary(TARGET OUTPUT_NAME DIR): gives a shared library the
 # binary face of a plug-in (flags, exports, imports, no C++ runtime), in DIR.
@@ -45,8 +50,9 @@ function(xfer_plugin_binary target output dir)
     target_link_libraries(${target} PRIVATE frame_hostlib_imports frame_screenkit_imports)
     # No MinGW start-up code: the entry point is our DllMain, and all the
     # library needs of a runtime is msvcrt.dll, which starts itself.
+    # No link time in the header either: the same sources make the same DLL.
     target_link_options(${target} PRIVATE -nostdlib -Wl,--entry,_DllMain@12 -Wl,--no-undefined
-      -Wl,--enable-stdcall-fixup)
+      -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp)
     target_link_libraries(${target} PRIVATE msvcrt kernel32 gcc)
   else()
     target_link_libraries(${target} PRIVATE hostlib screenkit)
@@ -61,10 +67,18 @@ function(xfer_plugin_binary target output dir)
   endif()
 endfunction()
 
-# xfer_plugin(TARGET OUTPUT_NAME sources...): a plug-in in DLLS/XFER of the
-# staged tree, made of its own sources and the frame.
-function(xfer_plugin target output)
+# xfer_plugin(TARGET OUTPUT_NAME PROTOCOL sources...): a plug-in in
+# DLLS/XFER of the staged tree, made of its own sources and the frame; on
+# Windows with a version resource naming PROTOCOL and the DLLs it is bound to.
+function(xfer_plugin target output protocol)
   add_library(${target} SHARED ${ARGN})
   target_link_libraries(${target} PRIVATE frame)
   xfer_plugin_binary(${target} ${output} ${XFER_PLUGIN_DIR})
+  if(WIN32)
+    set(XFER_RC_DESCRIPTION "${protocol} options (${output})")
+    set(XFER_RC_NAME ${output})
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${output}_version.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/frame/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+  endif()
 endfunction()

@@ -37,11 +37,18 @@ int get_name(void * /*instance*/, char *name, int width) {
 // The toolkit's routine addresses exist only once its library is mapped,
 // so the screen tables are filled as we are loaded, before any export.
 #if defined(_WIN32)
-extern "C" int __stdcall DllMain(void * /*module*/, unsigned long reason, void * /*reserved*/);
+extern "C" __declspec(dllimport) int __stdcall DisableThreadLibraryCalls(void *module);
+extern "C" int __stdcall DllMain(void *module, unsigned long reason, void * /*reserved*/);
 
-extern "C" int __stdcall DllMain(void * /*module*/, unsigned long reason, void * /*reserved*/) {
+// The host's threads are not ours: thread notifications are turned off at
+// attach, so after the load only the unload enters here, and does nothing
+// of its own.
+extern "C" int __stdcall DllMain(void *module, unsigned long reason, void * /*reserved*/) {
     entry_hook();
-    if (reason == 1 /* DLL_PROCESS_ATTACH */) fill_screen_tables();
+    if (reason == 1 /* DLL_PROCESS_ATTACH */) {
+        DisableThreadLibraryCalls(module);
+        fill_screen_tables();
+    }
     return 1;
 }
 #else

@@ -38,7 +38,8 @@ const char usage_text[] =
     "  --null-params       pass a null parameter string\n"
     "  --screen-set N      preferences screen_set (default 1)\n"
     "  --fallback N        settings fallback_screen_set, 16-bit signed (default 0)\n"
-    "  --home DIR          what home_directory() returns (default: the staged tree's root)\n"
+    "  --home DIR          what home_directory() returns (default: samples/ beside this program,\n"
+    "                      whose DLLS/XFER holds the sample screen files)\n"
     "  --source NAME       the host's source_name, at most 8 characters (default XFERHOST)\n"
     "  --attrs A0,A1,A2,A3 the four display attributes (default 0x70,0x2F,0x1F,0x1E)\n"
     "  --keys LIST         run from a script: comma-separated names enter, esc, tab, shift-tab,\n"
@@ -50,7 +51,8 @@ const char usage_text[] =
     "  --leave-open        never pass the instance to dll_close_, as a host that unloads\n"
     "                      without closing\n"
     "  --check FILE        check a screen file for this plug-in: exit 0 when it is fit,\n"
-    "                      1 with each reason on standard error\n";
+    "                      1 with each reason on standard error\n"
+    "  --version           the release this program and its plug-ins belong to\n";
 
 struct options {
     const char *plugin = nullptr;
@@ -180,6 +182,9 @@ options parse_options(int argc, char **argv) {
             o.leave_open = true;
         } else if (arg == "--check") {
             o.check = value("--check");
+        } else if (arg == "--version") {
+            printf("xferhost (xfer-plugins) %s\n", XFER_VERSION);
+            exit(0);
         } else if (arg == "--help" || arg == "-h") {
             fputs(usage_text, stdout);
             exit(0);
@@ -323,7 +328,10 @@ int main(int argc, char **argv) {
 
     hostlib_reset();
     screenkit_reset();
-    hostlib_set_home(o.home ? o.home : root.c_str());
+    // The samples' home, never the tree's root: a developer tree unpacked
+    // into a host installation must not hide the host's own screen files.
+    std::string samples = root + "samples" + root.back();
+    hostlib_set_home(o.home ? o.home : samples.c_str());
 
     plugin p;
     std::string why;

@@ -65,7 +65,7 @@ void home::put(const std::string &file, const std::string &text) const {
 }
 
 void home::copy_staged(const std::string &file, const std::string &as) const {
-    std::string from = harness::stage_dir() + "DLLS" + separator + "XFER" + separator + file;
+    std::string from = harness::samples_dir() + "DLLS" + separator + "XFER" + separator + file;
     FILE *f = fopen(from.c_str(), "rb");
     ASSERT_NE(f, nullptr) << from;
     std::string text;
@@ -102,7 +102,7 @@ std::vector<int> keys(const char *list) {
 run perform(const call &c) {
     run r;
     const harness::plugin &p = harness::load(c.base);
-    harness::reset_standins(c.home.empty() ? harness::stage_dir() : c.home);
+    harness::reset_standins(c.home.empty() ? harness::samples_dir() : c.home);
 
     harness::host_records host;
     host.set_screen_set(c.screen_set);

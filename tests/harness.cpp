@@ -43,6 +43,14 @@ std::string stage_dir() {
 #endif
 }
 
+std::string samples_dir() {
+#if defined(_WIN32)
+    return stage_dir() + "samples\\";
+#else
+    return stage_dir() + "samples/";
+#endif
+}
+
 std::string plugin_path(const char *base) {
 #if defined(_WIN32)
     return stage_dir() + "DLLS\\XFER\\" + base + ".dll";

@@ -28,6 +28,8 @@ struct plugin {
 
 // Directory of the staged tree, with a trailing separator.
 std::string stage_dir();
+// The staged sample screen files' home: its DLLS/XFER holds them.
+std::string samples_dir();
 // Path of a staged plug-in by its base, "Framing_" or "Rawline_".
 std::string plugin_path(const char *base);
 // Loads a plug-in (kept loaded for the whole test program); fails the test

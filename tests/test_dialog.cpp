@@ -269,7 +269,7 @@ TEST(CallOrder, FollowsTheFrameStepByStep) {
     for (const std::string &line : r.toolkit_trace)
         if (line != "current_field" && line.rfind("get_field_text", 0) != 0) calls.push_back(line);
     const std::vector<std::string> expected = {
-        "open_screen_file " + harness::stage_dir() + "DLLS\\XFER\\Framing_.L01",
+        "open_screen_file " + harness::samples_dir() + "DLLS\\XFER\\Framing_.L01",
         "load_dialog popup 1",
         "close_screen_file",
         "set_attributes 31 112 30",  // attribute_2, attribute_0, attribute_3

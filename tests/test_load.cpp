@@ -3,8 +3,16 @@
 // name and, on Windows, by their fixed ordinals.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fixture.h"
 #include "hostlib.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -34,7 +42,7 @@ TEST(Load, TablesHoldTheToolkitsOwnRoutines) {
             harness::plugin p;
             std::string why;
             ASSERT_TRUE(harness::load_fresh(harness::plugin_path(base), &p, &why)) << why;
-            harness::reset_standins(harness::stage_dir());
+            harness::reset_standins(harness::samples_dir());
             harness::host_records host;
             char params[8] = "";
             const int escape[] = {SK_KEY_ESCAPE};
@@ -43,6 +51,44 @@ TEST(Load, TablesHoldTheToolkitsOwnRoutines) {
             EXPECT_EQ(hostlib_post_count(), 0) << base;
             harness::unload(&p);
         }
+    }
+}
+
+bool still_loaded(const std::string &path) {
+#if defined(_WIN32)
+    return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module) dlclose(module);
+    return module != nullptr;
+#endif
+}
+
+// The host's threads are not the plug-in's: once it is loaded, starting and
+// ending threads runs nothing of it, and unloading runs only the entry rule
+// of the Windows entry point (nothing on Linux), with no other call out.
+TEST(Load, HostThreadsRunNothingAndUnloadingOnlyTheEntryRule) {
+#if defined(_WIN32)
+    const unsigned long hooks_at_unload = 1;
+#else
+    const unsigned long hooks_at_unload = 0;
+#endif
+    for (const char *base : bases) {
+        harness::plugin p;
+        std::string why;
+        ASSERT_TRUE(harness::load_fresh(harness::plugin_path(base), &p, &why)) << why;
+        harness::trace::start(true);
+        unsigned long before = hostlib_hook_count();
+        for (int i = 0; i < 3; i++) std::thread([] {}).join();
+        EXPECT_EQ(hostlib_hook_count() - before, 0u) << base << ": host threads entered the plug-in";
+
+        before = hostlib_hook_count();
+        harness::unload(&p);
+        ASSERT_FALSE(still_loaded(harness::plugin_path(base))) << base << " is loaded elsewhere in this program";
+        EXPECT_EQ(hostlib_hook_count() - before, hooks_at_unload) << base << " at unload";
+        std::vector<std::string> lines = harness::trace::lines();
+        harness::trace::stop();
+        for (const std::string &line : lines) EXPECT_EQ(line, "entry_hook") << base << " after loading";
     }
 }
 

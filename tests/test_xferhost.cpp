@@ -155,7 +155,7 @@ TEST(Xferhost, ScreenShowsTheDialogAsTheRunEnded) {
 }
 
 TEST(Xferhost, ChecksScreenFilesForThePluginTheyAreFor) {
-    std::string dir = harness::stage_dir() + "DLLS/XFER/";
+    std::string dir = harness::samples_dir() + "DLLS/XFER/";
     struct check_case {
         const char *plugin;
         std::string file;

@@ -30,7 +30,7 @@ clean framing --params 'xyz,BLK,\r\n' --keys select,tab,space,esc --screen
 clean rawline --params 'xx,CB' --keys home,down,space,end,enter
 clean rawline --null-params --keys enter
 clean framing --home '/nowhere/' --keys esc
-clean rawline --check "$(dirname "$xferhost")/DLLS/XFER/Rawline_.L01"
+clean rawline --check "$(dirname "$xferhost")/samples/DLLS/XFER/Rawline_.L01"
 
 # The one leak there must be: the instance the host never closed.
 memcheck framing --keys esc --leave-open

@@ -85,7 +85,7 @@ TEST_F(files, refuses_bad_files_with_the_reason_and_line) {
 // Whatever the bytes, an open either succeeds or names a reason; the
 // prefixes and single-byte damage of a real file cover most ways to break it.
 TEST_F(files, survives_cut_and_damaged_files) {
-    const std::string good = slurp(source("DLLS/XFER/Framing_.L01"));
+    const std::string good = slurp(source("samples/DLLS/XFER/Framing_.L01"));
     ASSERT_GT(good.size(), 100u);
     const std::string path = "damaged.scr";
     symbols s;
@@ -219,10 +219,10 @@ TEST_F(files, every_sample_file_passes_the_checker) {
         const int *fields;
         int count;
     } cases[] = {
-        {"DLLS/XFER/Framing_.L00", framing, 3},
-        {"DLLS/XFER/Framing_.L01", framing, 3},
-        {"DLLS/XFER/Rawline_.L00", rawline, 5},
-        {"DLLS/XFER/Rawline_.L01", rawline, 5},
+        {"samples/DLLS/XFER/Framing_.L00", framing, 3},
+        {"samples/DLLS/XFER/Framing_.L01", framing, 3},
+        {"samples/DLLS/XFER/Rawline_.L00", rawline, 5},
+        {"samples/DLLS/XFER/Rawline_.L01", rawline, 5},
     };
     symbols s;
     for (const auto &c : cases) {

@@ -36,7 +36,7 @@ class render : public toolkit {};
 
 TEST_F(render, the_framing_dialog_matches_its_snapshot) {
     symbols s;
-    sk_dialog *d = load(s, source("DLLS/XFER/Framing_.L01"), "popup");
+    sk_dialog *d = load(s, source("samples/DLLS/XFER/Framing_.L01"), "popup");
     ASSERT_NE(d, nullptr) << screenkit_last_error();
     set_field_text(d, "\xFB", 3);
     paint(d);
