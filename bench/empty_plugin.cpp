@@ -32,6 +32,9 @@ int get_name(void * /*instance*/, char *name, int width) {
 }
 
 #if defined(BENCH_ALL_IMPORTS)
+#if defined(_WIN32)
+extern "C" __declspec(dllimport) int __stdcall DisableThreadLibraryCalls(void *module);
+#endif
 typedef void (*any_routine)(void);
 static volatile any_routine bound;
 
@@ -55,7 +58,7 @@ static void bind_everything(void) {
         reinterpret_cast<any_routine>(free), reinterpret_cast<any_routine>(memcpy),
         reinterpret_cast<any_routine>(strlen), reinterpret_cast<any_routine>(sprintf),
 #if defined(_WIN32)
-        reinterpret_cast<any_routine>(_stricmp),
+        reinterpret_cast<any_routine>(_stricmp), reinterpret_cast<any_routine>(DisableThreadLibraryCalls),
 #else
         reinterpret_cast<any_routine>(strcasecmp),
 #endif

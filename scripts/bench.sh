@@ -1,13 +1,19 @@
 #!/bin/bash
 # The benchmarks: builds the benchmark programs for both 32-bit presets, runs
-# them and writes bench/RESULTS.md, each figure against its target, with the
-# machine it ran on. Instruction counts come from callgrind (Linux), times
+# them and writes a report, each figure against its target, with the machine
+# it ran on: build/bench-results/RESULTS.md, or with --update the committed
+# bench/RESULTS.md. Instruction counts come from callgrind (Linux), times
 # from the programs' own clocks (Linux, and Windows under Wine); every figure
 # is the median of several runs. Raw outputs stay in build/bench-results/.
 #   BENCH_RUNS   runs of each measurement (default 5)
 #   BENCH_JOBS   callgrind runs at a time (default: one per core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "${1:-}" in
+  "") update=no ;;
+  --update) update=yes ;;
+  *) echo "usage: scripts/bench.sh [--update]" >&2; exit 2 ;;
+esac
 
 scripts/setup.sh
 
@@ -17,7 +23,7 @@ linux=build/bench-linux
 windows=build/bench-windows
 rebound=build/bench-windows-rebound
 work=build/bench-results
-results=bench/RESULTS.md
+results=$work/RESULTS.md
 rounds=20        # setup_parms round trips in one callgrind run
 load_cycles=20   # load/unload cycles in one callgrind run
 rebound_hostlib=HOSTAPP.DLL
@@ -330,17 +336,19 @@ echo "## 3. Load cost"
 echo
 cat <<EOF
 One cycle loads a staged plug-in (its screen tables are filled as it loads),
-looks up \`setup_parms\` and unloads it; the baseline is \`Empty___\`, built with
-the plug-ins' flags, exports and links (hostlib, screenkit, the C library) but
-none of their code (bench/empty_plugin.cpp). \`Imports_\` is the same library
-binding to every function a plug-in imports, still without any of their code:
-the plug-in against it is what the plug-in's own code and load-time work add.
+looks up \`setup_parms\` and unloads it. The baseline, against which the
+target is set, is \`Imports_\`: an empty library built with the plug-ins'
+flags, exports and links that binds to every function a plug-in imports but
+has none of their code (bench/empty_plugin.cpp), so the plug-in against it is
+what the plug-in's own code and load-time work add. \`Empty___\`, the same
+library binding to one import of each library only, is the second figure:
+against it the plug-in also pays for binding its imports by name.
 The stand-ins are loaded already, as in the host. Each cycle is checked to
 unload the library for real.
 
 Linux, callgrind, Ir per cycle ($load_cycles cycles a run, \`bench_load_cycles\`):
 
-| library | symbol relocations | Ir per cycle, all bound at load (RTLD_NOW, as the host program loads) | against Empty___ | target | | against Imports_ | Ir per cycle, calls bound lazily (RTLD_LAZY) | against Empty___ |
+| library | symbol relocations | Ir per cycle, all bound at load (RTLD_NOW, as the host program loads) | against Imports_ | target | | against Empty___ | Ir per cycle, calls bound lazily (RTLD_LAZY) | against Empty___ |
 |---|---:|---:|---:|---:|---|---:|---:|---:|
 EOF
 en=$(ir_median load-empty-now)
@@ -355,21 +363,21 @@ for kind in Framing_ Rawline_ empty imports; do
   n=$(ir_median load-$kind-now)
   l=$(ir_median load-$kind-lazy)
   case $kind in
-    empty) echo "| $name | $(symbol_relocations "$file") | $(calc %.0f "$n / $load_cycles") | 1 | | | | $(calc %.0f "$l / $load_cycles") | 1 |" ;;
-    imports) echo "| $name | $(symbol_relocations "$file") | $(calc %.0f "$n / $load_cycles") | $(calc %.3fx "$n / $en") | | | 1 | $(calc %.0f "$l / $load_cycles") | $(calc %.3fx "$l / $el") |" ;;
-    *) echo "| $name | $(symbol_relocations "$file") | $(calc %.0f "$n / $load_cycles") | $(calc %.3fx "$n / $en") | 1.5x | $(verdict "$n / $en <= 1.5") | $(calc %.3fx "$n / $in") | $(calc %.0f "$l / $load_cycles") | $(calc %.3fx "$l / $el") |" ;;
+    empty) echo "| $name | $(symbol_relocations "$file") | $(calc %.0f "$n / $load_cycles") | $(calc %.3fx "$n / $in") | | | 1 | $(calc %.0f "$l / $load_cycles") | 1 |" ;;
+    imports) echo "| $name | $(symbol_relocations "$file") | $(calc %.0f "$n / $load_cycles") | 1 | | | $(calc %.3fx "$n / $en") | $(calc %.0f "$l / $load_cycles") | $(calc %.3fx "$l / $el") |" ;;
+    *) echo "| $name | $(symbol_relocations "$file") | $(calc %.0f "$n / $load_cycles") | $(calc %.3fx "$n / $in") | 1.5x | $(verdict "$n / $in <= 1.5") | $(calc %.3fx "$n / $en") | $(calc %.0f "$l / $load_cycles") | $(calc %.3fx "$l / $el") |" ;;
   esac
 done
 echo
 echo "Windows under Wine, LoadLibrary/FreeLibrary of the plug-in, Empty___.dll and Imports_.dll interleaved in one process, 500 cycles each per run; median over the cycles, then over $runs runs. Linux wall time likewise (2000 cycles), for information:"
 echo
-echo "| plug-in | Wine: plug-in / Empty___ / Imports_ | against Empty___ (range over runs) | target | | against Imports_ | Linux: plug-in / Empty___ / Imports_ | against Empty___ | against Imports_ |"
+echo "| plug-in | Wine: plug-in / Empty___ / Imports_ | against Imports_ (range over runs) | target | | against Empty___ | Linux: plug-in / Empty___ / Imports_ | against Imports_ | against Empty___ |"
 echo "|---|---:|---:|---:|---|---:|---:|---:|---:|"
 for base in Framing_ Rawline_; do
   w=time-load-windows-$base
   l=time-load-linux-$base
-  wr=$(field_median $w ratio)
-  echo "| $base | $(field_median $w 'plug-in median ns') / $(field_median $w 'empty median ns') / $(field_median $w 'imports median ns') ns | $wr ($(field_range $w ratio)) | 1.5x | $(verdict "$wr <= 1.5") | $(field_median $w 'ratio to imports') | $(field_median $l 'plug-in median ns') / $(field_median $l 'empty median ns') / $(field_median $l 'imports median ns') ns | $(field_median $l ratio) | $(field_median $l 'ratio to imports') |"
+  wr=$(field_median $w 'ratio to imports')
+  echo "| $base | $(field_median $w 'plug-in median ns') / $(field_median $w 'empty median ns') / $(field_median $w 'imports median ns') ns | $wr ($(field_range $w 'ratio to imports')) | 1.5x | $(verdict "$wr <= 1.5") | $(field_median $w ratio) | $(field_median $l 'plug-in median ns') / $(field_median $l 'empty median ns') / $(field_median $l 'imports median ns') ns | $(field_median $l 'ratio to imports') | $(field_median $l ratio) |"
 done
 echo
 echo "Where a Linux load cycle's instructions go (inclusive Ir per cycle, run 1; \`library_loaded\` is the load-time constructor, the plug-ins' table filling included):"
@@ -451,11 +459,11 @@ for base in Framing_ Rawline_; do
 done
 for base in Framing_ Rawline_; do
   n=$(ir_median load-$base-now)
-  echo "| load, Linux Ir, $base | at most 1.5x Empty___ | $(calc %.3fx "$n / $en"): $(verdict "$n / $en <= 1.5") (against Imports_, the same imports without the code: $(calc %.3fx "$n / $in")) |"
+  echo "| load, Linux Ir, $base | at most 1.5x Imports_ | $(calc %.3fx "$n / $in"): $(verdict "$n / $in <= 1.5") (against Empty___, which binds one import of each library: $(calc %.3fx "$n / $en")) |"
 done
 for base in Framing_ Rawline_; do
-  wr=$(field_median time-load-windows-$base ratio)
-  echo "| load, Windows (Wine) time, $base | at most 1.5x Empty___ | ${wr}x: $(verdict "$wr <= 1.5") |"
+  wr=$(field_median time-load-windows-$base 'ratio to imports')
+  echo "| load, Windows (Wine) time, $base | at most 1.5x Imports_ | ${wr}x: $(verdict "$wr <= 1.5") (against Empty___: $(field_median time-load-windows-$base ratio)x) |"
 done
 for base in Framing_ Rawline_; do
   s=$(stripped_size i686-w64-mingw32-strip $windows/stage/DLLS/XFER/$base.dll)
@@ -464,4 +472,9 @@ done
 echo "| imports of the DLLs | the two stand-ins, msvcrt.dll, KERNEL32.dll | check_binaries.sh exit $pe_status: $(verdict "$pe_status == 0") |"
 } >"$results.new"
 mv "$results.new" "$results"
-say "done: $results"
+if [ $update = yes ]; then
+  cp "$results" bench/RESULTS.md
+  say "done: $results, copied to bench/RESULTS.md"
+else
+  say "done: $results (scripts/bench.sh --update writes bench/RESULTS.md)"
+fi

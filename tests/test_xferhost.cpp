@@ -105,6 +105,7 @@ TEST(Xferhost, PrintsNameResultParametersAndReports) {
          "report: code=0x80007530 source=\"ABC\" text=\"Q:\\\\none\\\\DLLS\\\\XFER\\\\Framing_.L-02\"\n"},
         {{"framing", "--screen-set", "0", "--attrs", "1,2,3,4", "--keys", "x,esc"}, 0,
          "name: \"ASTM 1381\"\nresult: 1\nparams: \"\"\n"},
+        {{"--version"}, 0, "xferhost (xfer-plugins) " XFER_VERSION "\n"},
     };
     for (const host_case &c : cases) {
         outcome o = xferhost(c.args);
