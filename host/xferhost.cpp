@@ -7,13 +7,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
-#define isatty _isatty
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -35,24 +34,32 @@ const char usage_text[] =
     "usage: xferhost [options] PLUGIN\n"
     "  PLUGIN              a plug-in's path, or framing / rawline for the staged ones\n"
     "  --params TEXT       the current parameter string (default empty); \\t \\r \\n \\\\ and \\xHH are decoded\n"
+    "  --params-file FILE  the current parameter string: FILE's bytes as they are, up to its end\n"
     "  --null-params       pass a null parameter string\n"
     "  --screen-set N      preferences screen_set (default 1)\n"
     "  --fallback N        settings fallback_screen_set, 16-bit signed (default 0)\n"
     "  --home DIR          what home_directory() returns (default: samples/ beside this program,\n"
-    "                      whose DLLS/XFER holds the sample screen files)\n"
+    "                      whose DLLS/XFER holds the sample screen files); a path separator is\n"
+    "                      added when DIR does not end with one, as the host's always does\n"
     "  --source NAME       the host's source_name, at most 8 characters (default XFERHOST)\n"
-    "  --attrs A0,A1,A2,A3 the four display attributes (default 0x70,0x2F,0x1F,0x1E)\n"
+    "  --attrs A0,A1,A2,A3 the host's four display attributes (default 0x70,0x2F,0x1F,0x1E), PC\n"
+    "                      colours (background * 16 + foreground): A0 the fields, A1 the field\n"
+    "                      under the cursor, A2 the window and its text, A3 the border and title\n"
     "  --keys LIST         run from a script: comma-separated names enter, esc, tab, shift-tab,\n"
     "                      home, end, up, down, left, right, backspace, delete, select, space,\n"
     "                      a single printable character, 0xNNNN, click:ROW,COLUMN\n"
     "                      (a mouse click at that cell of the dialog), or end-run:N\n"
     "                      (the toolkit ends the dialog with N on its own)\n"
+    "  --keys-file FILE    the key script from FILE, the names separated by commas or line ends\n"
     "  --screen            after the run, print the dialog as it was drawn when the run ended\n"
     "  --leave-open        never pass the instance to dll_close_, as a host that unloads\n"
     "                      without closing\n"
     "  --check FILE        check a screen file for this plug-in: exit 0 when it is fit,\n"
     "                      1 with each reason on standard error\n"
-    "  --version           the release this program and its plug-ins belong to\n";
+    "  --version           the release this program and its plug-ins belong to\n"
+    "Without --keys the dialog runs on the controlling terminal, and the results still go to\n"
+    "standard output. A Windows command line ends at 32,767 characters (under Wine a longer one\n"
+    "exits 1 without a word): give long parameter strings and scripts in files.\n";
 
 struct options {
     const char *plugin = nullptr;
@@ -60,7 +67,7 @@ struct options {
     bool null_params = false;
     long screen_set = 1;
     long fallback = 0;
-    const char *home = nullptr;
+    std::string home;  // empty: the samples' home
     std::string source = "XFERHOST";
     unsigned attrs[4] = {0x70, 0x2F, 0x1F, 0x1E};
     std::vector<int> keys;
@@ -69,6 +76,8 @@ struct options {
     bool leave_open = false;
     const char *check = nullptr;
 };
+
+std::string quoted(const char *text, size_t length);
 
 [[noreturn]] void usage_error(const char *what, const char *detail) {
     fprintf(stderr, "xferhost: %s%s%s\n%s", what, detail ? ": " : "", detail ? detail : "", usage_text);
@@ -120,8 +129,12 @@ bool decode_params(const char *text, std::string *out) {
 
 // An empty list is an empty script: the run ends at once, as Escape would.
 // A click, "click:ROW,COLUMN", carries its own comma.
-bool parse_keys(const char *list, std::vector<int> *keys) {
-    std::string all(list);
+// In a file, line ends separate names as commas do. False with the name
+// that is not a key in *bad.
+bool parse_keys(std::string all, std::vector<int> *keys, std::string *bad) {
+    for (char &c : all)
+        if (c == '\n') c = ',';
+    all.erase(std::remove(all.begin(), all.end(), '\r'), all.end());
     if (all.empty()) return true;
     size_t start = 0;
     for (;;) {
@@ -129,11 +142,36 @@ bool parse_keys(const char *list, std::vector<int> *keys) {
         if (all.compare(start, 6, "click:") == 0 && comma != std::string::npos) comma = all.find(',', comma + 1);
         std::string name = all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int code = screenkit_key_code(name.c_str());
-        if (code == -1) return false;
+        if (code == -1) {
+            *bad = name;
+            return false;
+        }
         keys->push_back(code);
         if (comma == std::string::npos) return true;
         start = comma + 1;
     }
+}
+
+// A file's whole contents, bytes as they are.
+bool read_whole_file(const char *name, std::string *out, std::string *why) {
+    FILE *f = fopen(name, "rb");
+    if (!f) {
+        *why = strerror(errno);
+        return false;
+    }
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out->append(chunk, n);
+    bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed) *why = "cannot be read";
+    return !failed;
+}
+
+// One line naming the option and what is wrong with it, without the usage.
+[[noreturn]] void input_error(const char *option, const std::string &what) {
+    fprintf(stderr, "xferhost: %s: %s\n", option, what.c_str());
+    exit(2);
 }
 
 options parse_options(int argc, char **argv) {
@@ -147,6 +185,14 @@ options parse_options(int argc, char **argv) {
         if (arg == "--params") {
             o.params.clear();
             if (!decode_params(value("--params"), &o.params)) usage_error("--params", "bad escape");
+        } else if (arg == "--params-file") {
+            const char *file = value("--params-file");
+            std::string why;
+            o.params.clear();
+            if (!read_whole_file(file, &o.params, &why)) input_error("--params-file", std::string(file) + ": " + why);
+            // The plug-in reads a C string: what follows a NUL would never be seen.
+            if (o.params.find('\0') != std::string::npos)
+                input_error("--params-file", std::string(file) + ": holds a NUL byte, which would end the string");
         } else if (arg == "--null-params") {
             o.null_params = true;
         } else if (arg == "--screen-set") {
@@ -157,6 +203,15 @@ options parse_options(int argc, char **argv) {
                 usage_error("--fallback", "not a 16-bit number");
         } else if (arg == "--home") {
             o.home = value("--home");
+            if (o.home.empty()) usage_error("--home", "an empty directory name");
+            // Either separator ends a home, as the host's does: the toolkit
+            // reads a Windows name on Linux too.
+            char last = o.home.back();
+#if defined(_WIN32)
+            if (last != '\\' && last != '/') o.home += '\\';
+#else
+            if (last != '\\' && last != '/') o.home += '/';
+#endif
         } else if (arg == "--source") {
             o.source = value("--source");
             if (o.source.size() > 8) usage_error("--source", "at most 8 characters");
@@ -172,10 +227,18 @@ options parse_options(int argc, char **argv) {
                 o.attrs[n] = static_cast<unsigned>(attr);
                 start = comma + 1;
             }
-        } else if (arg == "--keys") {
+        } else if (arg == "--keys" || arg == "--keys-file") {
+            const char *text = value(arg.c_str());
+            std::string script = text, why, bad;
+            if (arg == "--keys-file") {
+                script.clear();
+                if (!read_whole_file(text, &script, &why)) input_error("--keys-file", std::string(text) + ": " + why);
+            }
             o.scripted = true;
             o.keys.clear();
-            if (!parse_keys(value("--keys"), &o.keys)) usage_error("--keys", "unknown key name");
+            if (!parse_keys(script, &o.keys, &bad))
+                input_error(arg.c_str(), "unknown key name " + quoted(bad.c_str(), bad.size()) +
+                                             " (xferhost --help lists the names)");
         } else if (arg == "--screen") {
             o.screen = true;
         } else if (arg == "--leave-open") {
@@ -277,6 +340,21 @@ size_t trimmed_length(const char *field, size_t width) {
     return width;
 }
 
+// Every screen file the plug-in tried and why one was refused, and where
+// the dialog came from: on standard error, for the person at the keyboard.
+void print_journal() {
+    const char *journal = screenkit_journal();
+    while (*journal) {
+        const char *end = strchr(journal, '\n');
+        std::string line(journal, end ? static_cast<size_t>(end - journal) : strlen(journal));
+        journal += line.size() + (end ? 1 : 0);
+        if (line.compare(0, 8, "refused ") == 0)
+            fprintf(stderr, "xferhost: screen file refused: %s\n", line.c_str() + 8);
+        else if (line.compare(0, 7, "loaded ") == 0)
+            fprintf(stderr, "xferhost: dialog %s\n", line.c_str() + 7);
+    }
+}
+
 void print_reports() {
     for (int i = 0; i < hostlib_post_count(); i++) {
         unsigned char block[HOSTLIB_REQUEST_SIZE], record[HOSTLIB_RECORD_SIZE];
@@ -331,7 +409,7 @@ int main(int argc, char **argv) {
     // The samples' home, never the tree's root: a developer tree unpacked
     // into a host installation must not hide the host's own screen files.
     std::string samples = root + "samples" + root.back();
-    hostlib_set_home(o.home ? o.home : samples.c_str());
+    hostlib_set_home(o.home.empty() ? samples.c_str() : o.home.c_str());
 
     plugin p;
     std::string why;
@@ -348,10 +426,9 @@ int main(int argc, char **argv) {
 
     if (o.scripted) {
         screenkit_set_keys(o.keys.data(), static_cast<int>(o.keys.size()));
-    } else if (!isatty(0) || !isatty(1) || screenkit_use_terminal() != 0) {
-        const char *reason = screenkit_last_error();
-        fprintf(stderr, "xferhost: no terminal to run the dialog in%s%s; give --keys to run it from a script\n",
-                *reason ? ": " : "", reason);
+    } else if (screenkit_use_terminal() != 0) {
+        fprintf(stderr, "xferhost: cannot show the dialog: %s; give --keys to run it from a script\n",
+                screenkit_last_error());
         return 2;
     }
 
@@ -385,6 +462,7 @@ int main(int argc, char **argv) {
     }
     int result = p.setup_parms(instance, &context, params);
     if (!o.leave_open) p.dll_close_(instance);
+    print_journal();
 
     printf("name: %s\n", quoted(display.c_str(), display.size()).c_str());
     printf("result: %d\n", result);

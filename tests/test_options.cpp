@@ -88,7 +88,7 @@ TEST(Framing, MouseClicks) {
     const option_case cases[] = {
         {"click on 4", "", "click:5,6", 1, "", "4", 4},
         {"click on 3 while 3 marked", "", "click:4,6", 1, "", "4", 3},
-        {"click 4 then OK", "", "click:5,6,click:11,6", 0, "blk", "4", 0},
+        {"click 4 then OK", "", "click:5,6,click:12,6", 0, "blk", "4", 0},
         {"click outside any field", "blk", "click:1,1", 1, "blk", "4", 3},
     };
     for (const option_case &c : cases) check("Framing_", c);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixture.h"
 #include "harness.h"
 
 namespace {
@@ -48,8 +49,24 @@ std::string quote(const std::string &arg) {
 }
 #endif
 
-// Runs xferhost with `args`, standard input from nowhere.
-outcome xferhost(const std::vector<std::string> &args) {
+void write_file(const std::string &path, const std::string &text) {
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string tests_dir() {
+#if defined(_WIN32)
+    return harness::stage_dir() + "..\\tests\\";
+#else
+    return harness::stage_dir() + "../tests/";
+#endif
+}
+
+// Runs xferhost with `args`, standard input from nowhere; on Linux
+// `detached` runs it without a controlling terminal, whatever ctest has.
+outcome xferhost(const std::vector<std::string> &args, bool detached = false) {
 #if defined(_WIN32)
     std::string command = "\"\"" + harness::stage_dir() + "xferhost.exe\"";
     for (const std::string &a : args) command += " " + quote(a);
@@ -57,7 +74,7 @@ outcome xferhost(const std::vector<std::string> &args) {
     command += " < NUL 2> \"" + err_path + "\"\"";
     FILE *pipe = _popen(command.c_str(), "rb");
 #else
-    std::string command = "'" + harness::stage_dir() + "xferhost'";
+    std::string command = std::string(detached ? "setsid " : "") + "'" + harness::stage_dir() + "xferhost'";
     for (const std::string &a : args) command += " '" + a + "'";
     std::string err_path = harness::stage_dir() + "../tests/xferhost.err";
     command += " < /dev/null 2> '" + err_path + "'";
@@ -141,10 +158,103 @@ TEST(Xferhost, RefusesBadCommandLinesWithStatusTwo) {
 }
 
 TEST(Xferhost, WithoutATerminalOrKeysItSaysSoAndExitsTwo) {
-    outcome o = xferhost({"framing"});
+    outcome o = xferhost({"framing"}, true);
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(o.out.empty()) << o.out;
     EXPECT_NE(o.err.find("--keys"), std::string::npos) << o.err;
+#if !defined(_WIN32)
+    EXPECT_NE(o.err.find("no controlling terminal"), std::string::npos) << o.err;
+#endif
+}
+
+// A key name that is not one is named, in one line, without the usage text.
+TEST(Xferhost, NamesAnUnknownKeyName) {
+    const std::string file = tests_dir() + "bad-keys.txt";
+    write_file(file, "enter\nspace\nbogus2\n");
+    const struct {
+        std::vector<std::string> args;
+        const char *err;
+    } cases[] = {
+        {{"framing", "--keys", "enter,bogus"},
+         "xferhost: --keys: unknown key name \"bogus\" (xferhost --help lists the names)\n"},
+        {{"framing", "--keys", "enter,,esc"},
+         "xferhost: --keys: unknown key name \"\" (xferhost --help lists the names)\n"},
+        {{"framing", "--keys-file", file},
+         "xferhost: --keys-file: unknown key name \"bogus2\" (xferhost --help lists the names)\n"},
+    };
+    for (const auto &c : cases) {
+        outcome o = xferhost(c.args);
+        EXPECT_EQ(o.status, 2) << c.args.back();
+        EXPECT_EQ(o.err, c.err) << c.args.back();
+        EXPECT_TRUE(o.out.empty()) << o.out;
+    }
+}
+
+// Inputs longer than a Windows command line can carry come from files: a
+// parameter string of 1 MiB whose one "BLK" is at its very end, and a
+// script of 100,000 keys whose count of spaces decides the answer.
+TEST(Xferhost, TakesLongInputsFromFiles) {
+    const std::string params = tests_dir() + "long-params.txt", keys = tests_dir() + "long-keys.txt";
+    std::string text;
+    while (text.size() < 1048576 - 4) text += "xyz ";
+    text += "\tBLK";
+    write_file(params, text);
+    std::string script;
+    for (int i = 0; i < 99998; i++) script += "space\n";
+    script += "end\r\nenter";
+    write_file(keys, script);
+    outcome o = xferhost({"framing", "--params-file", params, "--keys-file", keys});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "name: \"ASTM 1381\"\nresult: 0\nparams: \"blk\"\n");
+    // One space fewer flips the answer: every key was read.
+    script = "space\n" + script;
+    write_file(keys, script);
+    o = xferhost({"framing", "--params-file", params, "--keys-file", keys});
+    EXPECT_EQ(o.out, "name: \"ASTM 1381\"\nresult: 0\nparams: \"\"\n");
+
+    write_file(params, std::string("blk\0xyz", 7));
+    o = xferhost({"framing", "--params-file", params, "--keys", "esc"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("NUL"), std::string::npos) << o.err;
+    o = xferhost({"framing", "--params-file", tests_dir() + "no-such-file", "--keys", "esc"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("no-such-file"), std::string::npos) << o.err;
+}
+
+// The host library's home directory ends with a separator; --home gets one.
+TEST(Xferhost, HomeGetsItsSeparator) {
+#if defined(_WIN32)
+    const char *given = "Q:\\none", *named = "Q:\\\\none\\\\DLLS";
+#else
+    const char *given = "/none", *named = "/none/DLLS";
+#endif
+    outcome o = xferhost({"framing", "--home", given, "--keys", "esc"});
+    EXPECT_NE(o.out.find(std::string("text=\"") + named), std::string::npos) << o.out;
+}
+
+// Each screen file refused is named with its reason on standard error, and
+// so is the file the dialog came from.
+TEST(Xferhost, SaysWhichScreenFilesWereRefusedAndWhy) {
+    fixture::home broken("xferhost-broken"), alone("xferhost-alone");
+    for (const fixture::home *h : {&broken, &alone}) h->put("Framing_.L02", "screenkit 1\ndialog popup\n  sizes 9 42\nend\n");
+    broken.copy_staged("Framing_.L00", "Framing_.L00");
+#if defined(_WIN32)
+    const std::string l02 = "DLLS\\XFER\\Framing_.L02", l00 = "DLLS\\XFER\\Framing_.L00";
+#else  // the toolkit names files with the separators it opened them by
+    const std::string l02 = "DLLS/XFER/Framing_.L02", l00 = "DLLS/XFER/Framing_.L00";
+#endif
+
+    outcome o = xferhost({"framing", "--home", broken.path, "--screen-set", "2", "--keys", "esc"});
+    EXPECT_NE(o.err.find("xferhost: screen file refused: " + broken.path + l02 + ":3: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("xferhost: dialog popup from " + broken.path + l00 + "\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.out.find("result: 1\n"), std::string::npos) << o.out;
+
+    o = xferhost({"framing", "--home", alone.path, "--screen-set", "2", "--keys", "esc"});
+    EXPECT_NE(o.err.find("xferhost: screen file refused: " + alone.path + l02 + ":3: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("xferhost: screen file refused: " + alone.path + l00 + ": cannot open"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("dialog popup from"), std::string::npos) << o.err;
+    EXPECT_NE(o.out.find("result: 2\n"), std::string::npos) << o.out;
 }
 
 TEST(Xferhost, ScreenShowsTheDialogAsTheRunEnded) {

@@ -18,7 +18,8 @@ struct kit_state {
     size_t next;
     std::string last_screen;
     int live;
-} kit = {std::string(), nullptr, nullptr, false, std::vector<int>(), 0, std::string(), 0};
+    std::string journal;
+} kit = {std::string(), nullptr, nullptr, false, std::vector<int>(), 0, std::string(), 0, std::string()};
 
 enum { CONTINUE = -1 };
 
@@ -122,6 +123,8 @@ bool sk::tracing() { return kit.trace != nullptr; }
 
 void sk::set_error(const std::string &reason) { kit.error = reason; }
 
+void sk::note(const std::string &line) { kit.journal += line + "\n"; }
+
 std::string sk::escaped(const std::string &text) {
     std::string s;
     for (unsigned char c : text) {
@@ -173,9 +176,11 @@ sk_dialog *load_dialog(sk_file *file, const char *name, int mode) {
         d->cursor = step_from(d, -1, +1);
         kit.live++;
         kit.error.clear();
+        sk::note("loaded " + def.name + " from " + file->name);
         return d;
     }
     kit.error = file->name + ": no dialog \"" + sk::escaped(name ? name : "") + "\"";
+    sk::note("refused " + kit.error);
     return nullptr;
 }
 
@@ -348,9 +353,12 @@ void screenkit_reset(void) {
     kit.scripted = false;
     kit.script.clear();
     kit.last_screen.clear();
+    kit.journal.clear();
     sk::term_end();
     sk::term_forget();
 }
+
+const char *screenkit_journal(void) { return kit.journal.c_str(); }
 
 const char *screenkit_last_error(void) { return kit.error.c_str(); }
 

@@ -28,6 +28,19 @@ const unsigned short cp437_high[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// What bytes 0x80..0xFF show as where the terminal cannot show their
+// characters: the letter without its accent, a line as - | +, a block as #,
+// and the mark as *, so a marked field never looks unmarked.
+const char ascii_high[129] =
+    "CueaaaaceeeiiiAA"   // 0x80 Ç ü é â ä à å ç ê ë è ï î ì Ä Å
+    "EaAooouuyOUcLYPf"   // 0x90 É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    "aiounNao?--\?\?!<>" // 0xA0 á í ó ú ñ Ñ ª º ¿ ⌐ ¬ ½ ¼ ¡ « »
+    "###|++++++|+++++"   // 0xB0 ░ ▒ ▓ │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
+    "++++-++++++++-++"   // 0xC0 └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
+    "+++++++++++#####"   // 0xD0 ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
+    "asGpSsutFTOd8fen"   // 0xE0 α ß Γ π Σ σ µ τ Φ Θ Ω δ ∞ φ ε ∩
+    "=+><()/~o..*n2# ";  // 0xF0 ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈ ° ∙ · √ ⁿ ² ■ nbsp
+
 void put(sk_dialog *d, int row, int column, unsigned char ch, unsigned char attr) {
     if (row < 0 || row >= d->def.rows || column < 0 || column >= d->def.columns) return;
     sk::cell_at(d, row, column) = sk::cell{ch, attr};
@@ -97,6 +110,13 @@ unsigned sk::glyph(unsigned char ch) {
     if (ch >= 0x80) return cp437_high[ch - 0x80];
     return ch < 0x20 || ch == 0x7F ? '?' : ch;
 }
+
+char sk::ascii_glyph(unsigned char ch) {
+    if (ch >= 0x80) return ascii_high[ch - 0x80];
+    return ch < 0x20 || ch == 0x7F ? '?' : static_cast<char>(ch);
+}
+
+extern "C" int screenkit_ascii_glyph(int byte) { return sk::ascii_glyph(static_cast<unsigned char>(byte)); }
 
 std::string sk::capture(const sk_dialog *d) {
     std::string out;

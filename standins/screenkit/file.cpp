@@ -432,10 +432,12 @@ sk_file *open_screen_file(const char *name, const sk_symbol *symbols) {
     if (!sk::read_screen_file(name, symbols, file, error)) {
         delete file;
         sk::set_error(error);
+        sk::note("refused " + error);
         return nullptr;
     }
     files.open++;
     sk::set_error("");
+    sk::note(std::string("opened ") + name);
     return file;
 }
 

@@ -51,6 +51,7 @@ bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, 
 void trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 bool tracing();
 void set_error(const std::string &reason);
+void note(const std::string &line);  // one line of the journal of screen files
 std::string escaped(const std::string &text);  // C escapes, for traces and messages
 
 int find_field(const sk_dialog *dialog, int number);  // index, or -1
@@ -58,8 +59,10 @@ void draw_field(sk_dialog *dialog, int index);       // through its record
 int field_at(const sk_dialog *dialog, int row, int column);  // index, or -1
 std::string capture(const sk_dialog *dialog);
 unsigned glyph(unsigned char ch);  // the Unicode character a grid byte shows as
+char ascii_glyph(unsigned char ch);  // its stand-in where only ASCII can be shown
 
 // The terminal front end (none on Windows).
+std::string term_unusable(int fd);  // why TERM cannot draw a dialog on FD, or ""
 int term_enable(std::string &reason);
 bool term_enabled();
 bool term_begin(const sk_dialog *dialog, std::string &reason);

@@ -185,6 +185,13 @@ SCREENKIT_API void screenkit_set_key_observer(screenkit_key_observer fn); /* aft
 SCREENKIT_API int screenkit_capture(sk_dialog *dialog, char *out, int size); /* UTF-8 grid; length or -1 */
 SCREENKIT_API const char *screenkit_last_screen(void);  /* grid as the last run ended, UTF-8; "" if none */
 SCREENKIT_API int screenkit_attribute(sk_dialog *dialog, int row, int column); /* a cell's; -1 outside */
+/* The printable ASCII character a grid byte (code page 437) is drawn as on a
+ * terminal that cannot show its own character: the mark 0xFB as '*'. */
+SCREENKIT_API int screenkit_ascii_glyph(int byte);
+/* What became of each screen file and dialog since the last reset, one line
+ * each: "opened FILE", "refused FILE: why" (FILE:LINE: why for a fault in
+ * the file), "loaded DIALOG from FILE". */
+SCREENKIT_API const char *screenkit_journal(void);
 /* The symbol list the plug-ins hand to open_screen_file, made from this
  * toolkit's own routines: for the host program's checker and for tools that
  * open screen files as the plug-ins do. */

@@ -34,17 +34,32 @@ void sk::term_forget() {}
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <errno.h>
+#include <limits.h>
 #include <locale.h>
-#include <unistd.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <wchar.h>
 
 namespace {
 
+// The dialog is drawn on the controlling terminal, not on standard output,
+// so that a script can capture the results while the operator uses it.
 struct term_state {
     bool enabled;
+    FILE *in, *out;     // /dev/tty, while enabled
     SCREEN *screen;
     bool colours;
-    int top, left;  // where the grid's first cell is on the screen
-} term = {false, nullptr, false, 0, 0};
+    int top, left;      // where the grid's first cell is on the screen
+    bool too_small;     // the terminal shows the size message, not the dialog
+    struct sigaction old_interrupt;
+} term = {false, nullptr, nullptr, nullptr, false, 0, 0, false, {}};
+
+volatile sig_atomic_t interrupted = 0;
+
+void on_interrupt(int) { interrupted = 1; }
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) in curses terms.
 const short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
@@ -80,11 +95,36 @@ int decode(int ch) {
     }
 }
 
+// A grid byte as the terminal can show it: its own character where the
+// locale can encode it, else its ASCII stand-in.
+wchar_t shown(unsigned char ch) {
+    wchar_t wide = static_cast<wchar_t>(sk::glyph(ch));
+    if (wide < 0x80) return wide;
+    char bytes[MB_LEN_MAX];
+    mbstate_t state = {};
+    return wcrtomb(bytes, wide, &state) == static_cast<size_t>(-1) ? static_cast<wchar_t>(sk::ascii_glyph(ch)) : wide;
+}
+
+void close_tty() {
+    if (term.in) fclose(term.in);
+    if (term.out) fclose(term.out);
+    term.in = term.out = nullptr;
+}
+
 }  // namespace
 
 int sk::term_enable(std::string &reason) {
-    if (!isatty(0) || !isatty(1)) {
-        reason = "screenkit_use_terminal: standard input or output is not a terminal";
+    if (term.enabled) return 0;
+    term.in = fopen("/dev/tty", "r");
+    term.out = term.in ? fopen("/dev/tty", "w") : nullptr;
+    if (!term.out) {
+        reason = std::string("no controlling terminal (/dev/tty: ") + strerror(errno) + ")";
+        close_tty();
+        return -1;
+    }
+    reason = sk::term_unusable(fileno(term.out));
+    if (!reason.empty()) {
+        close_tty();
         return -1;
     }
     term.enabled = true;
@@ -102,13 +142,23 @@ bool sk::term_begin(const sk_dialog *d, std::string &reason) {
     // Wide characters need the user's locale; a program left in "C" gets it.
     const char *locale = setlocale(LC_CTYPE, nullptr);
     if (!locale || !strcmp(locale, "C")) setlocale(LC_CTYPE, "");
-    term.screen = newterm(nullptr, stdout, stdin);
+    // An interrupt (Ctrl-C, or SIGINT from elsewhere) cancels the dialog;
+    // set before curses looks, so that it leaves SIGINT to us.
+    interrupted = 0;
+    struct sigaction action = {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &term.old_interrupt);
+    term.screen = newterm(nullptr, term.out, term.in);
     if (!term.screen) {
-        reason = "screenkit: the terminal cannot be used (TERM unknown?)";
+        sigaction(SIGINT, &term.old_interrupt, nullptr);
+        reason = "screenkit: the terminal cannot be used";
         return false;
     }
     set_escdelay(25);
-    cbreak();
+    // Ctrl-C comes as a character, not as a signal to the whole process
+    // group, so a program reading our results through a pipe lives on.
+    raw();
     noecho();
     nonl();
     keypad(stdscr, TRUE);
@@ -122,17 +172,47 @@ bool sk::term_begin(const sk_dialog *d, std::string &reason) {
     return true;
 }
 
+// A terminal smaller than the dialog shows what it needs instead, until it
+// is enlarged.
+static void show_too_small(const sk_dialog *d) {
+    char need[160];
+    snprintf(need, sizeof need, "It needs %d rows and %d columns; it has %d rows and %d columns.", d->def.rows,
+             d->def.columns, LINES, COLS);
+    const char *lines[] = {"The terminal is too small for this dialog.", need,
+                           "Enlarge it to go on, or press Escape to cancel."};
+    int row = 0, width = COLS > 0 ? COLS : 1;
+    for (const char *line : lines) {
+        for (const char *p = line; *p && row < LINES; row++) {  // wrapped between words
+            int n = static_cast<int>(strlen(p));
+            if (n > width) {
+                int space = width;
+                while (space > 0 && p[space] != ' ') space--;
+                n = space > 0 ? space : width;
+            }
+            mvaddnstr(row, 0, p, n);
+            p += n;
+            while (*p == ' ') p++;
+        }
+    }
+}
+
 void sk::term_show(const sk_dialog *d) {
     if (!term.screen) return;
     erase();
-    term.top = LINES > d->def.rows ? (LINES - d->def.rows) / 2 : 0;
-    term.left = COLS > d->def.columns ? (COLS - d->def.columns) / 2 : 0;
+    term.too_small = LINES < d->def.rows || COLS < d->def.columns;
+    if (term.too_small) {
+        show_too_small(d);
+        refresh();
+        return;
+    }
+    term.top = (LINES - d->def.rows) / 2;
+    term.left = (COLS - d->def.columns) / 2;
     for (int r = 0; r < d->def.rows; r++) {
         for (int c = 0; c < d->def.columns; c++) {
             const sk::cell &cell = sk::cell_at(d, r, c);
             short pair;
             attr_t a = attributes(cell.attr, &pair);
-            wchar_t ch[2] = {static_cast<wchar_t>(sk::glyph(cell.ch)), 0};
+            wchar_t ch[2] = {shown(cell.ch), 0};
             cchar_t cc;
             setcchar(&cc, ch, a, pair, nullptr);
             mvadd_wch(term.top + r, term.left + c, &cc);
@@ -145,9 +225,28 @@ bool sk::term_read(const sk_dialog *d, int *input) {
     if (!term.screen) return false;
     for (;;) {
         int ch = getch();
-        if (ch == ERR) return false;
+        if (ch == 3 /* Ctrl-C */) interrupted = 1;
+        if (interrupted) {
+            *input = SK_END_RUN(0);  // as the operator left the dialog
+            return true;
+        }
+        if (ch == ERR) {
+            // A signal (a resize among them) interrupts the read without
+            // ending anything; only a terminal that is gone does.
+            struct pollfd p = {fileno(term.in), POLLIN, 0};
+            if (poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
+            continue;
+        }
         if (ch == KEY_RESIZE) {
             term_show(d);
+            continue;
+        }
+        int key = decode(ch);
+        if (term.too_small) {  // only Escape, to cancel
+            if (key == SK_KEY_ESCAPE) {
+                *input = key;
+                return true;
+            }
             continue;
         }
         MEVENT event;
@@ -159,7 +258,6 @@ bool sk::term_read(const sk_dialog *d, int *input) {
             }
             continue;
         }
-        int key = decode(ch);
         if (key >= 0) {
             *input = key;
             return true;
@@ -172,8 +270,13 @@ void sk::term_end() {
     endwin();
     delscreen(term.screen);
     term.screen = nullptr;
+    sigaction(SIGINT, &term.old_interrupt, nullptr);
 }
 
-void sk::term_forget() { term.enabled = false; }
+void sk::term_forget() {
+    term_end();
+    close_tty();
+    term.enabled = false;
+}
 
 #endif

@@ -77,6 +77,31 @@ TEST_F(render, bytes_are_shown_as_code_page_437) {
     close_dialog(d);
 }
 
+// Where the terminal's locale cannot show a character (LANG=C), a stand-in
+// that can be seen takes its place: never a blank, so a mark stays visible.
+TEST_F(render, each_byte_has_a_visible_ascii_stand_in) {
+    const struct {
+        int byte;
+        char shown;
+    } cases[] = {
+        {0xFB, '*'},                                      // the mark
+        {0x82, 'e'}, {0x90, 'E'}, {0x81, 'u'}, {0x9A, 'U'}, {0x84, 'a'}, {0x94, 'o'},  // accents dropped
+        {0x87, 'c'}, {0xA4, 'n'}, {0xA5, 'N'}, {0xE1, 's'},
+        {0xC4, '-'}, {0xCD, '-'}, {0xB3, '|'}, {0xBA, '|'}, {0xDA, '+'}, {0xCE, '+'},  // lines
+        {0xDB, '#'}, {0xB0, '#'},                         // blocks
+        {0xFF, ' '},                                      // no-break space is a space
+        {'A', 'A'}, {' ', ' '}, {0x01, '?'}, {0x7F, '?'},
+    };
+    for (const auto &c : cases) EXPECT_EQ(screenkit_ascii_glyph(c.byte), c.shown) << std::hex << c.byte;
+    for (int byte = 0; byte < 256; byte++) {
+        int shown = screenkit_ascii_glyph(byte);
+        EXPECT_TRUE(shown >= 0x20 && shown <= 0x7E) << std::hex << byte << " shows as " << shown;
+        if (byte != ' ' && byte != 0xFF) {
+            EXPECT_NE(shown, ' ') << std::hex << byte << " vanishes";
+        }
+    }
+}
+
 TEST_F(render, cells_keep_the_attributes_they_were_drawn_with) {
     symbols s;
     sk_dialog *d = load(s, file("small.scr"), "form");
