@@ -87,15 +87,18 @@ outcome xferhost(const std::vector<std::string> &args, bool detached = false) {
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) o.out.append(chunk, n);
 #if defined(_WIN32)
     o.status = _pclose(pipe);
-    std::string crlf = o.out;
-    o.out.clear();
-    for (size_t i = 0; i < crlf.size(); i++)
-        if (!(crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n')) o.out += crlf[i];
+    o.err = read_file(err_path);
+    for (std::string *text : {&o.out, &o.err}) {  // the C runtime's text mode
+        std::string crlf = *text;
+        text->clear();
+        for (size_t i = 0; i < crlf.size(); i++)
+            if (!(crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n')) *text += crlf[i];
+    }
 #else
     int raw = pclose(pipe);
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
     o.err = read_file(err_path);
+#endif
     return o;
 }
 
