@@ -30,13 +30,15 @@ expect() {
   echo "FAIL: $2: no '$1' in the pane:"; pane; failures=$((failures + 1))
 }
 
-# run PLUGIN PARAMS WAIT_TEXT then key groups; each group is sent, then
-# the pane is given a moment to redraw.
-start() {
+# start PLUGIN PARAMS WAIT_TEXT: xferhost in a fresh 100x30 pane, then waits
+# for WAIT_TEXT; the pane says "exit status N" when it is done.
+start() { launch "'$xferhost' $1 --params '$2'" "$3"; }
+
+# launch COMMAND WAIT_TEXT [COLUMNS ROWS]: any command line in a fresh pane.
+launch() {
   tmux kill-session -t "$session" 2>/dev/null
-  tmux new-session -d -s "$session" -x 100 -y 30 \
-    "'$xferhost' $1 --params '$2'; echo \"exit status \$?\"; sleep 60"
-  wait_for "$3"
+  tmux new-session -d -s "$session" -x "${3:-100}" -y "${4:-30}" "$1; echo \"exit status \$?\"; sleep 60"
+  wait_for "$2"
 }
 
 keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
@@ -87,6 +89,108 @@ start rawline "CB" "No protocol" && {
   keys Enter Enter Enter Enter Enter
   wait_for 'exit status 0'
   expect 'params: "cs"' "Enter walks to OK and accepts"
+}
+
+
+# click TEXT: a button-1 press and release, as an xterm sends them (X10
+# encoding), on the first character of TEXT where the pane shows it.
+click() {
+  local at row column
+  at=$(pane | awk -v text="$1" '{ i = index($0, text); if (i) { print NR - 1, i - 1; exit } }')
+  [ -n "$at" ] || { echo "FAIL: no '$1' to click on"; failures=$((failures + 1)); return 1; }
+  read -r row column <<<"$at"
+  local at_cell
+  at_cell=$(printf '\\x%02x\\x%02x' $((33 + column)) $((33 + row)))
+  tmux send-keys -t "$session" -l "$(printf "\e[M ${at_cell}\e[M#${at_cell}")"
+  sleep 0.3
+}
+
+for plugin in framing rawline; do
+  if [ $plugin = framing ]; then target="blk: frames" answer=blk; else target="] cd" answer=cd; fi
+  echo "== $plugin: a click, then a resize, keeps the choice"
+  start $plugin "" "options" && {
+    click "$target"
+    tmux resize-window -t "$session" -x 90 -y 27
+    sleep 0.5
+    expect "options" "redrawn after the resize"
+    keys End
+    keys Enter
+    wait_for 'exit status'
+    expect 'result: 0' "accepted after the resize"
+    expect "params: \"$answer\"" "the clicked choice kept"
+    expect 'exit status 0' "exit status 0"
+  }
+done
+
+echo "== a locale that cannot show the mark or accents (LANG=C): visible stand-ins"
+home=$(mktemp -d)
+trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$home"' EXIT
+mkdir -p "$home/DLLS/XFER"
+printf 'screenkit 1\ndialog popup\n  title "ASTM 1381"\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n  field 3 my_gmenu_funcs at 2 4 width 1 prompt "sans blk"\n  field 4 my_gmenu_funcs at 3 4 width 1 prompt "blk"\n  label 5 2 "Espace: changer, Entr\x82e: valider"\n  field 0 my_gmenu_funcs at 7 4 width 2 text "OK"\nend\n' \
+  >"$home/DLLS/XFER/Framing_.L01"
+launch "LC_ALL=C '$xferhost' framing --home '$home/' --params blk" "ASTM 1381" && {
+  expect "[*] blk" "the mark drawn as *"
+  expect "[ ] sans blk" "the unmarked field stays blank"
+  expect "Entree: valider" "an accented letter drawn without its accent"
+  keys Escape
+}
+launch "LC_ALL=C.UTF-8 '$xferhost' framing --home '$home/' --params blk" "ASTM 1381" && {
+  expect "[√] blk" "in a UTF-8 locale the mark itself"
+  expect "Entrée: valider" "and the accented letter itself"
+  keys Escape
+}
+
+for setting in "env -u TERM" "env TERM=no-such-terminal" "env TERM=dumb"; do
+  echo "== $setting: an error, not a cancel"
+  launch "$setting '$xferhost' framing" "exit status" && {
+    expect "cannot show the dialog" "says why"
+    expect "exit status 2" "exit status 2"
+    if pane | grep -q "result:"; then echo "FAIL: $setting printed a result"; failures=$((failures + 1)); fi
+  }
+done
+
+echo "== standard output a pipe or a file: the dialog still runs on the terminal"
+launch "'$xferhost' framing | cat" "options" && {
+  keys Space
+  keys End
+  keys Enter
+  wait_for 'exit status'
+  expect 'params: "blk"' "results through the pipe"
+}
+out=$home/results.txt
+launch "'$xferhost' rawline --params cb > '$out'" "options" && {
+  keys Enter
+  wait_for 'exit status 0'
+  if grep -qx 'params: "cb"' "$out"; then echo "ok: results in the file"; else
+    echo "FAIL: the file holds: $(cat "$out")"; failures=$((failures + 1)); fi
+}
+
+echo "== a terminal smaller than the dialog: says so, goes on once enlarged"
+launch "'$xferhost' framing" "too small" 40 10 && {
+  expect "It needs 15 rows and 56 columns" "says how large it must be"
+  keys Space
+  tmux resize-window -t "$session" -x 100 -y 30
+  sleep 0.5
+  expect "[√] plain frames" "the dialog once enlarged, the key typed meanwhile ignored"
+  keys End
+  keys Enter
+  wait_for 'exit status'
+  expect 'params: ""' "accepted"
+}
+launch "'$xferhost' framing --params blk" "too small" 40 10 && {
+  keys Escape
+  wait_for 'exit status'
+  expect 'result: 1' "Escape cancels while too small"
+}
+
+echo "== Ctrl-C: a cancel, with the usual output, even through a pipe"
+launch "'$xferhost' framing --params blk | cat" "options" && {
+  keys Space
+  keys C-c
+  wait_for 'exit status'
+  expect 'result: 1' "cancelled"
+  expect 'params: "blk"' "parameter string unchanged"
+  expect 'exit status 0' "exit status 0"
 }
 
 if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
