@@ -29,6 +29,7 @@ struct observation {
     const harness::host_records *host = nullptr;
     const std::vector<int> *fields = nullptr;
     run *out = nullptr;
+    void (*after_key)(sk_dialog *) = nullptr;
 } observed;
 
 void observe_key(sk_dialog *dialog, int /*key*/) {
@@ -39,6 +40,7 @@ void observe_key(sk_dialog *dialog, int /*key*/) {
     r.marks.push_back(marked);
     r.fields.push_back(current_field(dialog));
     if (observed.host->active_window() != dialog) r.window_was_dialog = false;
+    if (observed.after_key) observed.after_key(dialog);
 }
 
 void record_toolkit(const char *line) { observed.out->toolkit_trace.push_back(line); }
@@ -119,11 +121,14 @@ run perform(const call &c) {
     const std::vector<unsigned char> before = buffer;
     char *params = c.null_params ? nullptr : reinterpret_cast<char *>(buffer.data() + guard);
 
-    observed = {&host, &option_fields(c.base), &r};
+    observed = {&host, &option_fields(c.base), &r, c.after_key};
     screenkit_set_key_observer(observe_key);
     screenkit_set_trace(record_toolkit);
     hostlib_set_trace(record_host);
-    screenkit_set_keys(c.keys.data(), static_cast<int>(c.keys.size()));
+    if (c.front_end)
+        EXPECT_EQ(screenkit_use_terminal(), 0) << screenkit_last_error();
+    else
+        screenkit_set_keys(c.keys.data(), static_cast<int>(c.keys.size()));
 
     r.result = p.setup_parms(nullptr, host.context, params);
 

@@ -45,6 +45,8 @@ struct call {
     int screen_set = 1;
     int fallback = 0;
     size_t buffer_size = 0;               // 0: the parameter string's own length + 1
+    bool front_end = false;               // keys from the terminal or console, not `keys`
+    void (*after_key)(sk_dialog *dialog) = nullptr;  // called after each key, as observed
 };
 
 // Runs one setup_parms and returns what happened.

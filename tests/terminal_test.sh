@@ -3,45 +3,8 @@
 # keys go in with send-keys, and the pane is read back with capture-pane.
 #   terminal_test.sh XFERHOST
 set -u
-xferhost=$1
-failures=0
-session=xfer-terminal-$$
-trap 'tmux kill-session -t "$session" 2>/dev/null' EXIT
-
-pane() { tmux capture-pane -p -t "$session"; }
-
-# Waits until the pane shows TEXT (a fixed string), for at most 10 seconds.
-wait_for() {
-  for _ in $(seq 100); do
-    pane | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  echo "FAIL: the pane never showed '$1'; it shows:"; pane
-  failures=$((failures + 1))
-  return 1
-}
-
-# Expects the pane to show TEXT within 5 seconds (a loaded machine redraws late).
-expect() {
-  for _ in $(seq 50); do
-    if pane | grep -qF -- "$1"; then echo "ok: $2"; return 0; fi
-    sleep 0.1
-  done
-  echo "FAIL: $2: no '$1' in the pane:"; pane; failures=$((failures + 1))
-}
-
-# start PLUGIN PARAMS WAIT_TEXT: xferhost in a fresh 100x30 pane, then waits
-# for WAIT_TEXT; the pane says "exit status N" when it is done.
-start() { launch "'$xferhost' $1 --params '$2'" "$3"; }
-
-# launch COMMAND WAIT_TEXT [COLUMNS ROWS]: any command line in a fresh pane.
-launch() {
-  tmux kill-session -t "$session" 2>/dev/null
-  tmux new-session -d -s "$session" -x "${3:-100}" -y "${4:-30}" "$1; echo \"exit status \$?\"; sleep 60"
-  wait_for "$2"
-}
-
-keys() { tmux send-keys -t "$session" "$@"; sleep 0.3; }
+xferhost="'$1'"
+. "$(dirname "$0")/tmux_lib.sh"
 
 echo "== FRAMING_: Down, Space, End, Enter gives blk"
 start framing "" "ASTM 1381" && {
@@ -92,19 +55,6 @@ start rawline "CB" "No protocol" && {
 }
 
 
-# click TEXT: a button-1 press and release, as an xterm sends them (X10
-# encoding), on the first character of TEXT where the pane shows it.
-click() {
-  local at row column
-  at=$(pane | awk -v text="$1" '{ i = index($0, text); if (i) { print NR - 1, i - 1; exit } }')
-  [ -n "$at" ] || { echo "FAIL: no '$1' to click on"; failures=$((failures + 1)); return 1; }
-  read -r row column <<<"$at"
-  local at_cell
-  at_cell=$(printf '\\x%02x\\x%02x' $((33 + column)) $((33 + row)))
-  tmux send-keys -t "$session" -l "$(printf "\e[M ${at_cell}\e[M#${at_cell}")"
-  sleep 0.3
-}
-
 for plugin in framing rawline; do
   if [ $plugin = framing ]; then target="blk: frames" answer=blk; else target="] cd" answer=cd; fi
   echo "== $plugin: a click, then a resize, keeps the choice"
@@ -128,13 +78,13 @@ trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$home"' EXIT
 mkdir -p "$home/DLLS/XFER"
 printf 'screenkit 1\ndialog popup\n  title "ASTM 1381"\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n  field 3 my_gmenu_funcs at 2 4 width 1 prompt "sans blk"\n  field 4 my_gmenu_funcs at 3 4 width 1 prompt "blk"\n  label 5 2 "Espace: changer, Entr\x82e: valider"\n  field 0 my_gmenu_funcs at 7 4 width 2 text "OK"\nend\n' \
   >"$home/DLLS/XFER/Framing_.L01"
-launch "LC_ALL=C '$xferhost' framing --home '$home/' --params blk" "ASTM 1381" && {
+launch "LC_ALL=C $xferhost framing --home '$home/' --params blk" "ASTM 1381" && {
   expect "[*] blk" "the mark drawn as *"
   expect "[ ] sans blk" "the unmarked field stays blank"
   expect "Entree: valider" "an accented letter drawn without its accent"
   keys Escape
 }
-launch "LC_ALL=C.UTF-8 '$xferhost' framing --home '$home/' --params blk" "ASTM 1381" && {
+launch "LC_ALL=C.UTF-8 $xferhost framing --home '$home/' --params blk" "ASTM 1381" && {
   expect "[√] blk" "in a UTF-8 locale the mark itself"
   expect "Entrée: valider" "and the accented letter itself"
   keys Escape
@@ -142,7 +92,7 @@ launch "LC_ALL=C.UTF-8 '$xferhost' framing --home '$home/' --params blk" "ASTM 1
 
 for setting in "env -u TERM" "env TERM=no-such-terminal" "env TERM=dumb"; do
   echo "== $setting: an error, not a cancel"
-  launch "$setting '$xferhost' framing" "exit status" && {
+  launch "$setting $xferhost framing" "exit status" && {
     expect "cannot show the dialog" "says why"
     expect "exit status 2" "exit status 2"
     if pane | grep -q "result:"; then echo "FAIL: $setting printed a result"; failures=$((failures + 1)); fi
@@ -150,7 +100,7 @@ for setting in "env -u TERM" "env TERM=no-such-terminal" "env TERM=dumb"; do
 done
 
 echo "== standard output a pipe or a file: the dialog still runs on the terminal"
-launch "'$xferhost' framing | cat" "options" && {
+launch "$xferhost framing | cat" "options" && {
   keys Space
   keys End
   keys Enter
@@ -158,7 +108,7 @@ launch "'$xferhost' framing | cat" "options" && {
   expect 'params: "blk"' "results through the pipe"
 }
 out=$home/results.txt
-launch "'$xferhost' rawline --params cb > '$out'" "options" && {
+launch "$xferhost rawline --params cb > '$out'" "options" && {
   keys Enter
   wait_for 'exit status 0'
   if grep -qx 'params: "cb"' "$out"; then echo "ok: results in the file"; else
@@ -166,7 +116,7 @@ launch "'$xferhost' rawline --params cb > '$out'" "options" && {
 }
 
 echo "== a terminal smaller than the dialog: says so, goes on once enlarged"
-launch "'$xferhost' framing" "too small" 40 10 && {
+launch "$xferhost framing" "too small" 40 10 && {
   expect "It needs 15 rows and 56 columns" "says how large it must be"
   keys Space
   tmux resize-window -t "$session" -x 100 -y 30
@@ -177,14 +127,14 @@ launch "'$xferhost' framing" "too small" 40 10 && {
   wait_for 'exit status'
   expect 'params: ""' "accepted"
 }
-launch "'$xferhost' framing --params blk" "too small" 40 10 && {
+launch "$xferhost framing --params blk" "too small" 40 10 && {
   keys Escape
   wait_for 'exit status'
   expect 'result: 1' "Escape cancels while too small"
 }
 
 echo "== Ctrl-C: a cancel, with the usual output, even through a pipe"
-launch "'$xferhost' framing --params blk | cat" "options" && {
+launch "$xferhost framing --params blk | cat" "options" && {
   keys Space
   keys C-c
   wait_for 'exit status'
@@ -193,5 +143,4 @@ launch "'$xferhost' framing --params blk | cat" "options" && {
   expect 'exit status 0' "exit status 0"
 }
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
-echo "terminal test passed"
+finish "terminal test"

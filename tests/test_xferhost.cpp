@@ -2,6 +2,9 @@
 // output and its exit status, run as a separate process from the staged tree.
 #include <stdio.h>
 #include <stdlib.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -66,8 +69,43 @@ std::string tests_dir() {
 
 // Runs xferhost with `args`, standard input from nowhere; on Linux
 // `detached` runs it without a controlling terminal, whatever ctest has.
+#if defined(_WIN32)
+// Without a console: a process of its own, detached, with its output in files.
+outcome run_detached(const std::vector<std::string> &args) {
+    outcome o;
+    std::string command = quote(harness::stage_dir() + "xferhost.exe");
+    for (const std::string &a : args) command += " " + quote(a);
+    const std::string out_path = tests_dir() + "xferhost.out", err_path = tests_dir() + "xferhost.err";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA start = {};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = nothing;
+    start.hStdOutput = out;
+    start.hStdError = err;
+    PROCESS_INFORMATION process;
+    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &start,
+                       &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        o.status = static_cast<int>(status);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    for (HANDLE h : {out, err, nothing}) CloseHandle(h);
+    o.out = read_file(out_path);
+    o.err = read_file(err_path);
+    return o;
+}
+#endif
+
 outcome xferhost(const std::vector<std::string> &args, bool detached = false) {
 #if defined(_WIN32)
+    if (detached) return run_detached(args);
     std::string command = "\"\"" + harness::stage_dir() + "xferhost.exe\"";
     for (const std::string &a : args) command += " " + quote(a);
     std::string err_path = harness::stage_dir() + "..\\tests\\xferhost.err";

@@ -285,9 +285,11 @@ int run_dialog(sk_dialog *d) {
                          : CONTINUE;
         else
             result = dispatch(d, input);
-        if (kit.observer) kit.observer(d, input);
+        // Shown before the observer looks, so that it sees what the
+        // operator sees.
         if (d->closed) result = 0;
         else if (!kit.scripted) sk::term_show(d);
+        if (kit.observer) kit.observer(d, input);
     }
     if (result < 0) result = 0;  // out of input: as Escape
     if (d) {

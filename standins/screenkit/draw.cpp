@@ -1,5 +1,6 @@
 // The dialog's character grid: the drawing routines, paint, and the capture
 // of the grid as UTF-8 text.
+#include <stdio.h>
 #include <string.h>
 
 #include "internal.h"
@@ -109,6 +110,29 @@ int sk::field_at(const sk_dialog *d, int row, int column) {
 unsigned sk::glyph(unsigned char ch) {
     if (ch >= 0x80) return cp437_high[ch - 0x80];
     return ch < 0x20 || ch == 0x7F ? '?' : ch;
+}
+
+std::vector<std::string> sk::too_small(const sk_dialog *d, int rows, int columns) {
+    char need[160];
+    snprintf(need, sizeof need, "It needs %d rows and %d columns; it has %d rows and %d columns.", d->def.rows,
+             d->def.columns, rows, columns);
+    const std::string said[] = {"The window is too small for this dialog.", need,
+                                "Enlarge it to go on, or press Escape to cancel."};
+    std::vector<std::string> lines;
+    size_t width = columns > 0 ? static_cast<size_t>(columns) : 1;
+    for (const std::string &text : said) {
+        for (size_t at = 0; at < text.size() && lines.size() < static_cast<size_t>(rows > 0 ? rows : 0);) {
+            size_t n = text.size() - at;
+            if (n > width) {  // between words where there is a space to break at
+                size_t space = text.rfind(' ', at + width);
+                n = space != std::string::npos && space > at ? space - at : width;
+            }
+            lines.push_back(text.substr(at, n));
+            at += n;
+            while (at < text.size() && text[at] == ' ') at++;
+        }
+    }
+    return lines;
 }
 
 char sk::ascii_glyph(unsigned char ch) {

@@ -60,9 +60,15 @@ int field_at(const sk_dialog *dialog, int row, int column);  // index, or -1
 std::string capture(const sk_dialog *dialog);
 unsigned glyph(unsigned char ch);  // the Unicode character a grid byte shows as
 char ascii_glyph(unsigned char ch);  // its stand-in where only ASCII can be shown
+// What a front end shows in place of a dialog that does not fit in ROWS x
+// COLUMNS, wrapped between words to COLUMNS, at most ROWS lines.
+std::vector<std::string> too_small(const sk_dialog *dialog, int rows, int columns);
 
-// The terminal front end (none on Windows).
-std::string term_unusable(int fd);  // why TERM cannot draw a dialog on FD, or ""
+// The front end: ncurses on Linux (terminal.cpp), the console on Windows
+// (console.cpp).
+std::string term_unusable(int fd);  // Linux: why TERM cannot draw a dialog on FD, or ""
+// Windows: a console key record's PC key code; -1 none, -2 Ctrl-C.
+int console_key(unsigned virtual_key, unsigned character, unsigned control_state);
 int term_enable(std::string &reason);
 bool term_enabled();
 bool term_begin(const sk_dialog *dialog, std::string &reason);

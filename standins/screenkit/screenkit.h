@@ -192,6 +192,12 @@ SCREENKIT_API int screenkit_ascii_glyph(int byte);
  * each: "opened FILE", "refused FILE: why" (FILE:LINE: why for a fault in
  * the file), "loaded DIALOG from FILE". */
 SCREENKIT_API const char *screenkit_journal(void);
+#if defined(_WIN32)
+/* The PC key code the console front end makes of a key-down record with
+ * these members (wVirtualKeyCode, uChar.UnicodeChar, dwControlKeyState):
+ * -1 for a key it ignores, -2 for Ctrl-C, which cancels the dialog. */
+SCREENKIT_API int screenkit_console_key(unsigned virtual_key, unsigned character, unsigned control_state);
+#endif
 /* The symbol list the plug-ins hand to open_screen_file, made from this
  * toolkit's own routines: for the host program's checker and for tools that
  * open screen files as the plug-ins do. */

@@ -1,5 +1,5 @@
 // The terminal front end: presents a dialog's grid through ncurses and turns
-// what is typed or clicked into PC key codes. Windows builds have none.
+// what is typed or clicked into PC key codes. Windows has console.cpp.
 #include <string.h>
 
 #include "internal.h"
@@ -17,20 +17,7 @@ int sk::pc_key(int ch) {
     return -1;
 }
 
-#if defined(_WIN32)
-
-int sk::term_enable(std::string &reason) {
-    reason = "screenkit_use_terminal: this build has no terminal front end (Windows)";
-    return -1;
-}
-bool sk::term_enabled() { return false; }
-bool sk::term_begin(const sk_dialog *, std::string &) { return false; }
-void sk::term_show(const sk_dialog *) {}
-bool sk::term_read(const sk_dialog *, int *) { return false; }
-void sk::term_end() {}
-void sk::term_forget() {}
-
-#else
+#if !defined(_WIN32)  // Windows: console.cpp
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -172,36 +159,13 @@ bool sk::term_begin(const sk_dialog *d, std::string &reason) {
     return true;
 }
 
-// A terminal smaller than the dialog shows what it needs instead, until it
-// is enlarged.
-static void show_too_small(const sk_dialog *d) {
-    char need[160];
-    snprintf(need, sizeof need, "It needs %d rows and %d columns; it has %d rows and %d columns.", d->def.rows,
-             d->def.columns, LINES, COLS);
-    const char *lines[] = {"The terminal is too small for this dialog.", need,
-                           "Enlarge it to go on, or press Escape to cancel."};
-    int row = 0, width = COLS > 0 ? COLS : 1;
-    for (const char *line : lines) {
-        for (const char *p = line; *p && row < LINES; row++) {  // wrapped between words
-            int n = static_cast<int>(strlen(p));
-            if (n > width) {
-                int space = width;
-                while (space > 0 && p[space] != ' ') space--;
-                n = space > 0 ? space : width;
-            }
-            mvaddnstr(row, 0, p, n);
-            p += n;
-            while (*p == ' ') p++;
-        }
-    }
-}
-
 void sk::term_show(const sk_dialog *d) {
     if (!term.screen) return;
     erase();
     term.too_small = LINES < d->def.rows || COLS < d->def.columns;
-    if (term.too_small) {
-        show_too_small(d);
+    if (term.too_small) {  // what it needs instead, until it is enlarged
+        std::vector<std::string> lines = sk::too_small(d, LINES, COLS);
+        for (size_t i = 0; i < lines.size(); i++) mvaddstr(static_cast<int>(i), 0, lines[i].c_str());
         refresh();
         return;
     }

@@ -1,0 +1,262 @@
+// The Windows console front end, run without a person: the test writes
+// input records into the console's input buffer, a plug-in's dialog runs
+// from them, and after every key the console's cells are read back and
+// compared with the toolkit's grid. Needs a console: ctest runs it under
+// Wine inside a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+HANDLE console(const char *name) {
+    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+const HANDLE in = console("CONIN$"), out = console("CONOUT$");
+
+INPUT_RECORD key(WORD virtual_key, wchar_t character = 0, DWORD state = 0, WORD repeats = 1, bool down = true) {
+    INPUT_RECORD r = {};
+    r.EventType = KEY_EVENT;
+    r.Event.KeyEvent.bKeyDown = down;
+    r.Event.KeyEvent.wRepeatCount = repeats;
+    r.Event.KeyEvent.wVirtualKeyCode = virtual_key;
+    r.Event.KeyEvent.uChar.UnicodeChar = character;
+    r.Event.KeyEvent.dwControlKeyState = state;
+    return r;
+}
+
+SMALL_RECT window() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    GetConsoleScreenBufferInfo(out, &info);
+    return info.srWindow;
+}
+
+// A dialog's grid, row by row, in Unicode; trailing blanks left out.
+std::vector<std::wstring> rows_of(sk_dialog *d) {
+    std::vector<std::wstring> rows;
+    char grid[8192];
+    int n = screenkit_capture(d, grid, sizeof grid);
+    std::wstring row;
+    for (int i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(grid[i]);
+        unsigned code = c;
+        if (c >= 0xE0) code = (c & 0x0Fu) << 12 | (grid[i + 1] & 0x3Fu) << 6 | (grid[i + 2] & 0x3Fu), i += 2;
+        else if (c >= 0xC0) code = (c & 0x1Fu) << 6 | (grid[i + 1] & 0x3Fu), i += 1;
+        if (code == '\n') {
+            rows.push_back(row);
+            row.clear();
+        } else {
+            row += static_cast<wchar_t>(code);
+        }
+    }
+    rows.push_back(row);
+    return rows;
+}
+
+// A sample dialog's grid, whose size places it in the window as the front
+// end does.
+std::vector<std::wstring> rows_of(const char *file) {
+    sk_file *f = open_screen_file((harness::samples_dir() + "DLLS\\XFER\\" + file).c_str(), screenkit_plugin_symbols());
+    sk_dialog *d = f ? load_dialog(f, "popup", 1) : nullptr;
+    close_screen_file(f);
+    if (!d) return {};
+    paint(d);
+    std::vector<std::wstring> rows = rows_of(d);
+    close_dialog(d);
+    return rows;
+}
+
+struct placement {
+    int top, left, rows, columns;
+};
+placement where(const char *file) {
+    std::vector<std::wstring> rows = rows_of(file);
+    SMALL_RECT w = window();
+    int r = static_cast<int>(rows.size()), c = rows.empty() ? 0 : static_cast<int>(rows[0].size());
+    return {w.Top + (w.Bottom - w.Top + 1 - r) / 2, w.Left + (w.Right - w.Left + 1 - c) / 2, r, c};
+}
+
+INPUT_RECORD click(const placement &p, int row, int column) {
+    INPUT_RECORD r = {};
+    r.EventType = MOUSE_EVENT;
+    r.Event.MouseEvent.dwMousePosition = {static_cast<SHORT>(p.left + column), static_cast<SHORT>(p.top + row)};
+    r.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+    return r;
+}
+
+INPUT_RECORD resized() {
+    INPUT_RECORD r = {};
+    r.EventType = WINDOW_BUFFER_SIZE_EVENT;
+    SMALL_RECT w = window();
+    r.Event.WindowBufferSizeEvent.dwSize = {static_cast<SHORT>(w.Right + 1), static_cast<SHORT>(w.Bottom + 1)};
+    return r;
+}
+
+// After each key: every cell of the dialog in the console holds the grid's
+// character (code page 437 as Unicode) and its attribute as the colour.
+placement shown_at;
+int cells_compared, cells_wrong;
+void compare_cells(sk_dialog *d) {
+    const placement &p = shown_at;
+    std::vector<CHAR_INFO> cells(static_cast<size_t>(p.rows * p.columns));
+    COORD size = {static_cast<SHORT>(p.columns), static_cast<SHORT>(p.rows)}, from = {0, 0};
+    SMALL_RECT area = {static_cast<SHORT>(p.left), static_cast<SHORT>(p.top), static_cast<SHORT>(p.left + p.columns - 1),
+                       static_cast<SHORT>(p.top + p.rows - 1)};
+    ASSERT_TRUE(ReadConsoleOutputW(out, cells.data(), size, from, &area));
+    std::vector<std::wstring> grid = rows_of(d);
+    ASSERT_EQ(static_cast<int>(grid.size()), p.rows);
+    for (int r = 0; r < p.rows; r++) {
+        for (int c = 0; c < p.columns; c++) {
+            const CHAR_INFO &cell = cells[static_cast<size_t>(r * p.columns + c)];
+            wchar_t drawn = c < static_cast<int>(grid[r].size()) ? grid[r][c] : L' ';
+            cells_compared++;
+            if ((cell.Char.UnicodeChar != drawn || cell.Attributes != screenkit_attribute(d, r, c)) &&
+                cells_wrong++ < 5)
+                ADD_FAILURE() << "cell " << r << "," << c << " shows U+" << std::hex << cell.Char.UnicodeChar
+                              << " in colour " << cell.Attributes << ", the grid holds U+" << drawn << " in "
+                              << screenkit_attribute(d, r, c);
+        }
+    }
+}
+
+void write_records(const std::vector<INPUT_RECORD> &records) {
+    DWORD written = 0;
+    EXPECT_TRUE(WriteConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &written));
+}
+
+// Records to write once the first key has been read: Ctrl-C written before
+// the run, while the console still processes it, would be the console's
+// signal, not a key.
+std::vector<INPUT_RECORD> during;
+void compare_and_feed(sk_dialog *d) {
+    compare_cells(d);
+    if (!during.empty()) write_records(during);
+    during.clear();
+}
+
+// What the plug-in's dialog gave for a run of input records, which always
+// end in Escape so that nothing waits.
+fixture::run run_with(const char *base, const char *params, std::vector<INPUT_RECORD> records,
+                      std::vector<INPUT_RECORD> later = {}) {
+    (later.empty() ? records : later).push_back(key(VK_ESCAPE, 0x1B));
+    during = later;
+    FlushConsoleInputBuffer(in);
+    write_records(records);
+    fixture::call c;
+    c.base = base;
+    c.params = params;
+    c.front_end = true;
+    c.after_key = compare_and_feed;
+    return fixture::perform(c);
+}
+
+TEST(Console, HasAConsole) {
+    ASSERT_NE(in, INVALID_HANDLE_VALUE) << "run this program in a console (ctest runs it in a pseudo-terminal)";
+    DWORD mode;
+    ASSERT_TRUE(GetConsoleMode(in, &mode));
+}
+
+TEST(Console, KeyRecordsBecomePcKeyCodes) {
+    const struct {
+        WORD virtual_key;
+        wchar_t character;
+        DWORD state;
+        int code;
+    } cases[] = {
+        {VK_RETURN, L'\r', 0, SK_KEY_ENTER},
+        {VK_ESCAPE, 0x1B, 0, SK_KEY_ESCAPE},
+        {VK_TAB, L'\t', 0, SK_KEY_TAB},
+        {VK_TAB, L'\t', SHIFT_PRESSED, SK_KEY_SHIFT_TAB},
+        {VK_UP, 0, 0, SK_KEY_UP},
+        {VK_DOWN, 0, 0, SK_KEY_DOWN},
+        {VK_LEFT, 0, 0, SK_KEY_LEFT},
+        {VK_RIGHT, 0, 0, SK_KEY_RIGHT},
+        {VK_HOME, 0, 0, SK_KEY_HOME},
+        {VK_END, 0, ENHANCED_KEY, SK_KEY_END},
+        {VK_BACK, 8, 0, SK_KEY_BACKSPACE},
+        {VK_DELETE, 0, 0, SK_KEY_DELETE},
+        {VK_SPACE, L' ', 0, 0x3920},
+        {'X', L'x', 0, 0x2D78},
+        {'X', L'X', SHIFT_PRESSED, 0x2D58},
+        {'1', L'!', SHIFT_PRESSED, 0x0221},
+        {'C', 3, LEFT_CTRL_PRESSED, -2},  // Ctrl-C: a cancel
+        {VK_SHIFT, 0, SHIFT_PRESSED, -1},  // a modifier alone
+        {VK_F1, 0, 0, -1},
+        {0xDE, 0xE9, 0, -1},               // é: no PC key code for it
+        {0, 0, 0, -1},                     // what Home and End are under Wine in a Unix terminal
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(screenkit_console_key(c.virtual_key, c.character, c.state), c.code)
+            << "virtual key " << c.virtual_key << ", character " << static_cast<unsigned>(c.character);
+}
+
+TEST(Console, DialogsRunFromInputRecords) {
+    const placement framing = where("Framing_.L01"), rawline = where("Rawline_.L01");
+    const struct {
+        const char *note;
+        const char *base;
+        const char *params;
+        std::vector<INPUT_RECORD> records, later;  // later: written once the first is read
+        int result;
+        const char *answer;
+    } cases[] = {
+        {"Down, Space, End, Enter", "Framing_", "", {key(VK_DOWN), key(VK_SPACE, L' '), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, "blk"},
+        {"Space, then Escape", "Framing_", "blk", {key(VK_SPACE, L' ')}, {}, 1, "blk"},
+        {"Tab to Cancel, Enter", "Framing_", "", {key(VK_TAB, L'\t'), key(VK_TAB, L'\t'), key(VK_TAB, L'\t'), key(VK_RETURN, L'\r')}, {}, 1, ""},
+        {"a letter does nothing", "Framing_", "", {key('X', L'x'), key(VK_RETURN, L'\r'), key(VK_RETURN, L'\r'), key(VK_RETURN, L'\r')}, {}, 0, ""},
+        {"a key held for three presses", "Framing_", "", {key(VK_SPACE, L' ', 0, 3), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, "blk"},
+        {"key-up records are not presses", "Framing_", "", {key(VK_SPACE, L' ', 0, 1, false), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, ""},
+        {"click blk, click OK", "Framing_", "", {click(framing, 5, 6), click(framing, 12, 6)}, {}, 0, "blk"},
+        {"Ctrl-C cancels", "Framing_", "blk", {key(VK_SPACE, L' ')}, {key('C', 3, LEFT_CTRL_PRESSED), key(VK_RETURN, L'\r')}, 1, "blk"},
+        {"a resize only redraws", "Framing_", "", {key(VK_DOWN), resized(), key(VK_SPACE, L' '), resized(), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, "blk"},
+        {"Home, Down x3, Space, End, Enter", "Rawline_", "", {key(VK_HOME), key(VK_DOWN), key(VK_DOWN), key(VK_DOWN), key(VK_SPACE, L' '), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, "cd"},
+        {"Shift-Tab, Space, End, Enter", "Rawline_", "CB", {key(VK_TAB, L'\t', SHIFT_PRESSED), key(VK_SPACE, L' '), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, "cd"},
+        {"click cs, click OK", "Rawline_", "cb", {click(rawline, 4, 6), click(rawline, 13, 6)}, {}, 0, "cs"},
+    };
+    for (const auto &c : cases) {
+        shown_at = strcmp(c.base, "Framing_") == 0 ? framing : rawline;
+        cells_compared = cells_wrong = 0;
+        fixture::run r = run_with(c.base, c.params, c.records, c.later);
+        EXPECT_EQ(r.result, c.result) << c.note;
+        EXPECT_EQ(r.params, c.answer) << c.note;
+        EXPECT_GT(cells_compared, 0) << c.note << ": no key reached the dialog";
+        EXPECT_EQ(cells_wrong, 0) << c.note;
+    }
+}
+
+// The console is left as it was: its mode, its cursor, and the cells the
+// dialog covered.
+TEST(Console, IsRestoredAfterTheRun) {
+    SMALL_RECT w = window();
+    const char marker[] = "left here before the dialog";
+    DWORD n = 0;
+    COORD at = {w.Left, w.Top};
+    WriteConsoleOutputCharacterA(out, marker, sizeof marker - 1, at, &n);
+    DWORD mode_before = 0;
+    GetConsoleMode(in, &mode_before);
+    CONSOLE_CURSOR_INFO cursor_before;
+    GetConsoleCursorInfo(out, &cursor_before);
+
+    shown_at = where("Framing_.L01");
+    fixture::run r = run_with("Framing_", "", {key(VK_SPACE, L' ')});
+    EXPECT_EQ(r.result, 1);
+
+    char back[sizeof marker] = {};
+    ReadConsoleOutputCharacterA(out, back, sizeof marker - 1, at, &n);
+    EXPECT_STREQ(back, marker);
+    DWORD mode_after = 0;
+    GetConsoleMode(in, &mode_after);
+    EXPECT_EQ(mode_after, mode_before);
+    CONSOLE_CURSOR_INFO cursor_after;
+    GetConsoleCursorInfo(out, &cursor_after);
+    EXPECT_EQ(cursor_after.bVisible, cursor_before.bVisible);
+}
+
+}  // namespace
