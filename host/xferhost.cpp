@@ -386,15 +386,13 @@ int check_screen_file(const char *file, const std::string &name) {
                 quoted(name.c_str(), name.size()).c_str());
         return 2;
     }
-    char report[8192];
+    static char report[65536];
     int status = screenkit_check(file, screenkit_plugin_symbols(), "popup", fields, count, report, sizeof report);
-    if (status == 0) {
-        printf("%s: fit for %s\n", file, quoted(name.c_str(), name.size()).c_str());
-        return 0;
-    }
-    fputs(report, stderr);
+    fputs(report, stderr);  // every problem, warning and note, a line each
     if (report[0] && report[strlen(report) - 1] != '\n') fputc('\n', stderr);
-    return 1;
+    if (status != 0) return 1;
+    printf("%s: fit for %s\n", file, quoted(name.c_str(), name.size()).c_str());
+    return 0;
 }
 
 }  // namespace

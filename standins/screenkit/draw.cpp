@@ -75,7 +75,9 @@ unsigned char box_attr(const sk_dialog *d, const sk::field *f) {
     return is_current(d, f) ? d->current_attr : d->field_attr;
 }
 
-void utf8(std::string &out, unsigned code) {
+}  // namespace
+
+void sk::utf8(std::string &out, unsigned code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -88,7 +90,6 @@ void utf8(std::string &out, unsigned code) {
     }
 }
 
-}  // namespace
 
 void sk::draw_field(sk_dialog *d, int index) {
     const sk::field &f = d->def.fields[index];
@@ -149,7 +150,7 @@ std::string sk::capture(const sk_dialog *d) {
         int end = d->def.columns;
         while (end > 0 && sk::cell_at(d, r, end - 1).ch == ' ') end--;
         for (int c = 0; c < end; c++) {
-            utf8(out, sk::glyph(sk::cell_at(d, r, c).ch));
+            sk::utf8(out, sk::glyph(sk::cell_at(d, r, c).ch));
         }
     }
     return out;

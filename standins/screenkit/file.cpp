@@ -1,9 +1,16 @@
 // Screen files: reading the text, resolving its symbols, and the checker.
+#include <ctype.h>
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 
@@ -27,9 +34,11 @@ struct parser {
     std::string file;
     const sk_symbol *symbols;
     int line;
-    std::string error;
+    std::string error;                // the first problem
+    std::vector<std::string> errors;  // every problem, in line order
     sk_file *out;
     sk::dialog_def *dialog;  // the one being read, or null
+    bool size_failed;        // its size line was wrong: say nothing more of its size
 };
 
 bool fail(parser &p, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -42,7 +51,8 @@ bool fail(parser &p, const char *format, ...) {
     va_end(args);
     char where[32];
     snprintf(where, sizeof where, ":%d: ", p.line);
-    p.error = p.file + where + what;
+    p.errors.push_back(p.file + where + what);
+    if (p.error.empty()) p.error = p.errors.back();
     return false;
 }
 
@@ -132,6 +142,13 @@ std::string section_name(int section) {
     }
 }
 
+// The section a "$n" entry opens; -2 when what follows the $ is no number.
+int section_of(const char *dollar_name) {
+    const char *digits = dollar_name + 1;
+    bool numeric = *digits && strspn(digits, "0123456789") == strlen(digits) && strlen(digits) < 6;
+    return numeric ? static_cast<int>(strtol(digits, nullptr, 10)) : -2;
+}
+
 // Finds NAME among the list's entries (the "$n" entries only open sections).
 const sk_symbol *lookup(const sk_symbol *list, const std::string &name, int *section) {
     *section = -1;
@@ -140,9 +157,7 @@ const sk_symbol *lookup(const sk_symbol *list, const std::string &name, int *sec
         if (!e.name && !e.routine && !e.data) break;
         if (!e.name) continue;
         if (e.name[0] == '$') {
-            const char *digits = e.name + 1;
-            bool numeric = *digits && strspn(digits, "0123456789") == strlen(digits) && strlen(digits) < 6;
-            *section = numeric ? static_cast<int>(strtol(digits, nullptr, 10)) : -2;
+            *section = section_of(e.name);
             continue;
         }
         if (name == e.name) return &e;
@@ -150,12 +165,66 @@ const sk_symbol *lookup(const sk_symbol *list, const std::string &name, int *sec
     return nullptr;
 }
 
+// The names the list has in SECTION, in its order.
+std::vector<std::string> names_in(const sk_symbol *list, int section) {
+    std::vector<std::string> names;
+    int current = -1;
+    for (int i = 0; list && i < MAX_SYMBOLS; i++) {
+        const sk_symbol &e = list[i];
+        if (!e.name && !e.routine && !e.data) break;
+        if (!e.name) continue;
+        if (e.name[0] == '$') current = section_of(e.name);
+        else if (current == section) names.push_back(e.name);
+    }
+    return names;
+}
+
+// Edits (insert, delete, change, letter case aside) from A to B.
+size_t distance(const std::string &a, const std::string &b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); j++) row[j] = j;
+    for (size_t i = 1; i <= a.size(); i++) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); j++) {
+            size_t above = row[j];
+            bool same = tolower(static_cast<unsigned char>(a[i - 1])) == tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "did you mean X?" for the nearest name SECTION allows, when it is near,
+// then every name it allows.
+std::string suggestion(const parser &p, const std::string &word, int section) {
+    std::vector<std::string> names = names_in(p.symbols, section);
+    if (names.empty()) return "";
+    std::string best;
+    size_t best_distance = 0;
+    for (const std::string &name : names) {
+        size_t d = distance(word, name);
+        if (best.empty() || d < best_distance) best = name, best_distance = d;
+    }
+    std::string s = "; ", kind = section_name(section);
+    if (best_distance <= std::max<size_t>(2, best.size() / 3)) {
+        s += "did you mean " + best + "? ";
+        kind[0] = static_cast<char>(toupper(static_cast<unsigned char>(kind[0])));
+    }
+    s += kind + " may be ";
+    for (size_t i = 0; i < names.size(); i++)
+        s += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return s;
+}
+
 // The entry T names in SECTION, or null with the reason.
 const sk_symbol *resolve(parser &p, const token &t, int section) {
     int found = -1;
     const sk_symbol *s = t.quoted ? nullptr : lookup(p.symbols, t.text, &found);
     if (t.quoted) fail(p, "a symbol name is a word, not a quoted string");
-    else if (!s) fail(p, "unknown symbol \"%s\" (not in the symbol list)", shown(t.text).c_str());
+    else if (!s) fail(p, "unknown symbol \"%s\" (not in the symbol list)%s", shown(t.text).c_str(),
+                      suggestion(p, t.text, section).c_str());
     else if (found != section)
         fail(p, "symbol \"%s\" is %s, not %s", t.text.c_str(), section_name(found).c_str(),
              section_name(section).c_str());
@@ -170,9 +239,12 @@ bool routine_line(parser &p, const std::vector<token> &t, sk_routine *slot) {
     bool is_class = t[0].text == "class";
     if (t.size() != 2) return fail(p, "usage: %s SYMBOL", t[0].text.c_str());
     if (*slot) return fail(p, "%s given twice", t[0].text.c_str());
-    const sk_symbol *s = resolve(p, t[1], is_class ? 10 : 5);
-    if (!s) return false;
     sk_routine mine = own(is_class ? window_class_routine : border_routine);
+    const sk_symbol *s = resolve(p, t[1], is_class ? 10 : 5);
+    if (!s) {
+        *slot = mine;  // said once: not again as a dialog without one
+        return false;
+    }
     if (s->routine != mine)
         return fail(p, "%s \"%s\" is not this toolkit's %s", is_class ? "window class" : "border",
                     t[1].text.c_str(), is_class ? "window_class_routine" : "border_routine");
@@ -223,7 +295,7 @@ bool field_line(parser &p, const std::vector<token> &t) {
     for (const sk::field &other : d.fields)
         if (other.number == f.number)
             return fail(p, "duplicate field %d (first on line %d)", f.number, other.line);
-    if (!d.rows) return fail(p, "field before size: give the size first");
+    if (!d.rows) return p.size_failed ? false : fail(p, "field before size: give the size first");
     if (!behaviour(p, t[2], f)) return false;
     unsigned seen = 0;
     for (size_t i = 3; i < t.size(); i++) {
@@ -249,13 +321,21 @@ bool field_line(parser &p, const std::vector<token> &t) {
     }
     if (!(seen & 1u)) return fail(p, "field %d has no position (at ROW COLUMN)", f.number);
     if (!(seen & 2u)) return fail(p, "field %d has no width", f.number);
-    // The column left of a field holds the cursor mark.
-    if (!interior(p, "field", f.row, f.column, 2)) return false;
-    int box = f.kind == sk::MENU_ITEM ? f.column + f.width + 1
-                                      : f.column + static_cast<int>(f.prompt.size()) + f.width;
-    if (f.width < 1 || box > d.columns - 2)
+    // The column left of a field holds the cursor mark; a menu item's box
+    // has its brackets, a text field's its prompt in front.
+    int prompt = static_cast<int>(f.prompt.size());
+    int last_start = d.columns - 2 - (f.kind == sk::MENU_ITEM ? f.width + 1 : prompt + f.width);
+    if (f.width < 1 || last_start < 2)
         return fail(p, "field %d: width %d does not fit inside the dialog (last column %d)", f.number,
                     f.width, d.columns - 2);
+    if (f.row < 1 || f.row > d.rows - 2 || f.column < 2 || f.column > last_start) {
+        char kind[96];
+        if (f.kind == sk::MENU_ITEM) snprintf(kind, sizeof kind, "a menu item of width %d", f.width);
+        else if (prompt) snprintf(kind, sizeof kind, "a text field of width %d after a prompt of %d", f.width, prompt);
+        else snprintf(kind, sizeof kind, "a text field of width %d", f.width);
+        return fail(p, "field %d at %d %d is outside the dialog: %s fits at rows 1..%d, columns 2..%d", f.number,
+                    f.row, f.column, kind, d.rows - 2, last_start);
+    }
     if (f.exit_value >= 0) {
         if (f.kind != sk::MENU_ITEM) return fail(p, "field %d: only a menu item can have an exit value", f.number);
         if (f.number == 0) return fail(p, "field 0 accepts the dialog; it cannot have an exit value");
@@ -267,34 +347,40 @@ bool field_line(parser &p, const std::vector<token> &t) {
     return true;
 }
 
+// A dialog line opens a dialog even when it is wrong, so that the lines up
+// to its end are read as its own and not each reported as outside one.
 bool dialog_line(parser &p, const std::vector<token> &t) {
-    if (p.dialog) return fail(p, "dialog inside dialog \"%s\" (line %d): missing end?",
-                              p.dialog->name.c_str(), p.dialog->line);
-    if (t.size() != 2 || t[1].quoted) return fail(p, "usage: dialog NAME");
-    const std::string &name = t[1].text;
-    if (name.size() > sk::MAX_NAME) return fail(p, "dialog name longer than %d characters", sk::MAX_NAME);
+    bool ok = true;
+    if (p.dialog)
+        ok = fail(p, "dialog inside dialog \"%s\" (line %d): missing end?", p.dialog->name.c_str(), p.dialog->line);
+    std::string name = t.size() == 2 && !t[1].quoted ? t[1].text : "";
+    if (name.empty()) ok = fail(p, "usage: dialog NAME");
+    else if (name.size() > sk::MAX_NAME) ok = fail(p, "dialog name longer than %d characters", sk::MAX_NAME);
     for (const sk::dialog_def &d : p.out->dialogs)
-        if (d.name == name) return fail(p, "dialog \"%s\" already defined on line %d", name.c_str(), d.line);
+        if (!name.empty() && d.name == name)
+            ok = fail(p, "dialog \"%s\" already defined on line %d", name.c_str(), d.line);
     p.out->dialogs.push_back(sk::dialog_def());
     p.dialog = &p.out->dialogs.back();
     p.dialog->name = name;
     p.dialog->line = p.line;
-    return true;
+    p.size_failed = false;
+    return ok;
 }
 
+// Ends the dialog whatever is wrong with it, each fault said.
 bool end_line(parser &p, const std::vector<token> &t) {
-    if (t.size() != 1) return fail(p, "unexpected \"%s\" after end", shown(t[1].text).c_str());
+    bool ok = t.size() == 1 || fail(p, "unexpected \"%s\" after end", shown(t[1].text).c_str());
     sk::dialog_def &d = *p.dialog;
     const char *name = d.name.c_str();
-    if (!d.rows) return fail(p, "dialog \"%s\" has no size", name);
-    if (!d.window_class) return fail(p, "dialog \"%s\" has no window class", name);
-    if (!d.border) return fail(p, "dialog \"%s\" has no border", name);
+    p.dialog = nullptr;
+    if (!d.rows && !p.size_failed) ok = fail(p, "dialog \"%s\" has no size", name);
+    if (!d.window_class) ok = fail(p, "dialog \"%s\" has no window class", name);
+    if (!d.border) ok = fail(p, "dialog \"%s\" has no border", name);
     std::sort(d.fields.begin(), d.fields.end(),
               [](const sk::field &a, const sk::field &b) { return a.number < b.number; });
     if (d.fields.empty() || d.fields[0].number != 0)
-        return fail(p, "dialog \"%s\" has no field 0 (the accepting field)", name);
-    p.dialog = nullptr;
-    return true;
+        ok = fail(p, "dialog \"%s\" has no field 0 (the accepting field)", name);
+    return ok;
 }
 
 bool statement(parser &p, const std::vector<token> &t) {
@@ -319,10 +405,12 @@ bool statement(parser &p, const std::vector<token> &t) {
         if (t.size() != 3) return fail(p, "usage: size ROWS COLUMNS");
         if (d.rows) return fail(p, "size given twice");
         int rows, columns;
+        p.size_failed = true;  // until it has been read
         if (!number(p, t[1], "rows", &rows) || !number(p, t[2], "columns", &columns)) return false;
         if (rows < sk::MIN_ROWS || rows > sk::MAX_ROWS || columns < sk::MIN_COLUMNS || columns > sk::MAX_COLUMNS)
             return fail(p, "size %d %d out of range (rows %d..%d, columns %d..%d)", rows, columns,
                         sk::MIN_ROWS, sk::MAX_ROWS, sk::MIN_COLUMNS, sk::MAX_COLUMNS);
+        p.size_failed = false;
         d.rows = rows;
         d.columns = columns;
         return true;
@@ -330,7 +418,7 @@ bool statement(parser &p, const std::vector<token> &t) {
     // label ROW COLUMN "TEXT"
     sk::label l;
     if (t.size() != 4) return fail(p, "usage: label ROW COLUMN \"TEXT\"");
-    if (!d.rows) return fail(p, "label before size: give the size first");
+    if (!d.rows) return p.size_failed ? false : fail(p, "label before size: give the size first");
     if (!number(p, t[1], "the row", &l.row) || !number(p, t[2], "the column", &l.column) ||
         !string_arg(p, t[3], "the label", &l.text) || !interior(p, "label", l.row, l.column, 1))
         return false;
@@ -353,8 +441,11 @@ bool parse(parser &p, const std::string &data) {
     p.line = 0;
     if (data.empty()) {
         p.error = p.file + ": empty file, not a screen file";
+        p.errors.push_back(p.error);
         return false;
     }
+    // Every line is read, whatever went wrong before it, so that the
+    // checker can say every problem.
     for (size_t pos = 0; pos < data.size();) {
         size_t eol = data.find('\n', pos);
         if (eol == std::string::npos) eol = data.size();
@@ -364,22 +455,48 @@ bool parse(parser &p, const std::string &data) {
         if (n && s[n - 1] == '\r') n--;
         p.line++;
         if (p.line == 1) {
-            if (!first_line(p, s, n)) return false;
+            if (!first_line(p, s, n)) return false;  // not one: nothing more to say
             continue;
         }
-        if (memchr(s, 0, n)) return fail(p, "NUL byte: this is not a text file");
-        if (n > sk::MAX_LINE) return fail(p, "line longer than %d characters", sk::MAX_LINE);
         std::vector<token> t;
-        if (!tokenize(p, s, n, t)) return false;
-        if (!t.empty() && !statement(p, t)) return false;
+        if (memchr(s, 0, n)) fail(p, "NUL byte: this is not a text file");
+        else if (n > sk::MAX_LINE) fail(p, "line longer than %d characters", sk::MAX_LINE);
+        else if (tokenize(p, s, n, t) && !t.empty()) statement(p, t);
     }
-    if (p.dialog)
-        return fail(p, "dialog \"%s\" (line %d) has no end", p.dialog->name.c_str(), p.dialog->line);
-    return true;
+    if (p.dialog) fail(p, "dialog \"%s\" (line %d) has no end", p.dialog->name.c_str(), p.dialog->line);
+    return p.errors.empty();
 }
 
+// Only a regular file is read: a FIFO would block the open for ever, a
+// device or a directory holds no screen file.
 bool read_all(const std::string &name, std::string &data, std::string &error) {
+#if defined(_WIN32)
+    struct _stat64 about;
+    bool known = _stat64(name.c_str(), &about) == 0;
+    unsigned kind = known ? about.st_mode & _S_IFMT : 0;
+    const char *what = kind == _S_IFDIR ? "a directory" : kind == _S_IFCHR ? "a device" : "not a regular file";
+    if (known && kind != _S_IFREG) {
+        error = name + ": " + what + ", not a screen file";
+        return false;
+    }
     FILE *f = fopen(name.c_str(), "rb");
+#else
+    // Opened without waiting, then asked what it is.
+    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat about;
+    if (fd >= 0 && fstat(fd, &about) == 0 && !S_ISREG(about.st_mode)) {
+        const char *what = S_ISDIR(about.st_mode) ? "a directory"
+                           : S_ISFIFO(about.st_mode) ? "a FIFO"
+                           : S_ISCHR(about.st_mode) || S_ISBLK(about.st_mode) ? "a device"
+                           : "not a regular file";
+        close(fd);
+        error = name + ": " + what + ", not a screen file";
+        return false;
+    }
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !f) close(fd);
+#endif
     if (!f) {
         error = name + ": cannot open: " + strerror(errno);
         return false;
@@ -405,16 +522,122 @@ std::string local_name(const char *name) {
 
 void append_line(std::string &report, const std::string &reason) { report += reason + "\n"; }
 
+std::string at_line(const std::string &file, int line) { return file + ":" + decimal(line) + ": "; }
+
+std::string joined(std::initializer_list<std::string> parts) {
+    std::string s;
+    for (const std::string &part : parts) s += part;
+    return s;
+}
+
+// The name of a menu-item behaviour in the list, to suggest.
+std::string menu_behaviour(const sk_symbol *symbols) {
+    for (const std::string &name : names_in(symbols, 0)) {
+        int section;
+        const sk_symbol *s = lookup(symbols, name, &section);
+        const sk_field_funcs *r = s ? static_cast<const sk_field_funcs *>(s->data) : nullptr;
+        if (r && r->key == own(gmenu_key_routine)) return name;
+    }
+    return "a menu item's";
+}
+
+// What the plug-in asks of DIALOG: every field of FIELDS (0 first, the
+// accepting one; the others its options) there, field 0 a menu item; then
+// what works against the plug-in without breaking the file, as warnings,
+// and fields it never uses, as notes. False when a field is missing.
+bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_symbol *symbols, const int *fields,
+                  int field_count, std::string &out) {
+    bool fit = true;
+    std::string uses;
+    for (int i = 0; fields && i < field_count; i++) uses += (i == 0 ? "" : i + 1 == field_count ? " and " : ", ") + decimal(fields[i]);
+    for (int i = 0; fields && i < field_count; i++) {
+        bool found = false;
+        for (const sk::field &each : d.fields) found = found || each.number == fields[i];
+        if (!found) {
+            append_line(out, at_line(file, d.line) + "dialog \"" + d.name + "\" has no field " + decimal(fields[i]));
+            fit = false;
+        }
+    }
+    const sk::field &accept = d.fields[0];  // the parser makes sure it is field 0
+    if (accept.kind != sk::MENU_ITEM) {
+        append_line(out, at_line(file, accept.line) + "field 0 is a text field; the accepting field must be a menu item");
+        fit = false;
+    }
+    std::vector<const sk::field *> by_line;  // said in the order of the file
+    for (const sk::field &f : d.fields) by_line.push_back(&f);
+    std::stable_sort(by_line.begin(), by_line.end(), [](const sk::field *a, const sk::field *b) { return a->line < b->line; });
+    for (const sk::field *each : by_line) {
+        const sk::field &f = *each;
+        bool option = false, used = f.number == 0;
+        for (int i = 0; fields && i < field_count; i++) {
+            option = option || (fields[i] == f.number && f.number != 0);
+            used = used || fields[i] == f.number;
+        }
+        const std::string where = at_line(file, f.line), n = decimal(f.number), exit = decimal(f.exit_value);
+        static const char text_option[] =
+            " is a text field, but the plug-in marks it as an option: the toolkit edits it with the keys the "
+            "plug-in leaves alone, so the operator can type over the mark; make it a menu item (";
+        static const char exit_option[] =
+            ", but the plug-in uses it as an option: a click on it, which the plug-in leaves to the toolkit, ends "
+            "the dialog with ";
+        if (option && f.kind == sk::TEXT_FIELD)
+            append_line(out, joined({where, "warning: field ", n, text_option, menu_behaviour(symbols), ")"}));
+        if (option && f.exit_value >= 0)
+            append_line(out, joined({where, "warning: field ", n, " has exit ", exit, exit_option, exit,
+                                     ", as a cancel; leave the exit out"}));
+        if (fields && !used)
+            append_line(out, joined({where, "note: field ", n, " is the screen file's own: the plug-in uses fields ",
+                                     uses, " only, and leaves every key on field ", n, " to the toolkit",
+                                     f.exit_value >= 0 ? " (Enter or a click ends the dialog with " + exit + ")" : ""}));
+    }
+    return fit;
+}
+
+// Screen files are code page 437. Bytes that read as UTF-8 were most likely
+// written as UTF-8, and would show as line-drawing pairs ("\xC3\xBC", u with
+// two dots, shows as two box corners).
+void check_encoding(const std::string &file, const std::string &bytes, std::string &out) {
+    int line = 1, first_at = 0, count = 0;
+    std::string first;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\n') line++;
+        size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (!tail || i + tail >= bytes.size()) continue;
+        bool continued = true;
+        for (size_t k = 1; k <= tail; k++) continued = continued && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (!continued) continue;
+        if (!count++) {
+            first_at = line;
+            first = bytes.substr(i, tail + 1);
+        }
+        i += tail;
+    }
+    if (!count) return;
+    std::string shown_as;
+    for (unsigned char c : first) sk::utf8(shown_as, sk::glyph(c));
+    append_line(out, at_line(file, first_at) + "warning: " + decimal(count) + " byte sequence" + (count > 1 ? "s" : "") +
+                         " that look like UTF-8, the first here (\"" + first + "\" would show as \"" + shown_as +
+                         "\"); screen files are code page 437: convert the file with iconv -f UTF-8 -t CP437 " + file +
+                         " > NEW-FILE");
+}
 
 }  // namespace
 
-bool sk::read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error) {
-    parser p = {local_name(name), symbols, 0, std::string(), out, nullptr};
+
+bool sk::read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
+                          std::vector<std::string> *all, std::string *bytes) {
+    parser p = {local_name(name), symbols, 0, std::string(), {}, out, nullptr, false};
     std::string data;
     out->name = p.file;
-    if (!read_all(p.file, data, error)) return false;
+    if (!read_all(p.file, data, error)) {
+        if (all) all->push_back(error);
+        return false;
+    }
+    if (bytes) *bytes = data;
     if (parse(p, data)) return true;
     error = p.error;
+    if (all) *all = p.errors;
     out->dialogs.clear();
     return false;
 }
@@ -478,39 +701,36 @@ const sk_symbol *screenkit_plugin_symbols(void) {
 
 int screenkit_check(const char *file, const sk_symbol *symbols, const char *dialog, const int *fields,
                     int field_count, char *report, int size) {
-    std::string out, error;
+    std::string out, error, bytes;
+    std::vector<std::string> errors;
+    bool fit = true;
     sk_file f;
-    if (!sk::read_screen_file(file, symbols, &f, error)) {
-        append_line(out, error);
+    if (!sk::read_screen_file(file, symbols, &f, error, &errors, &bytes)) {
+        for (const std::string &e : errors) append_line(out, e);
+        fit = false;
     } else {
         const sk::dialog_def *d = nullptr;
-        for (const sk::dialog_def &each : f.dialogs)
+        std::string names;
+        for (const sk::dialog_def &each : f.dialogs) {
             if (dialog && each.name == dialog) d = &each;
+            names += (names.empty() ? "" : ", ") + each.name;
+        }
         if (!d) {
-            append_line(out, f.name + ": no dialog \"" + (dialog ? dialog : "") + "\"");
+            append_line(out, f.name + ": no dialog \"" + (dialog ? dialog : "") + "\" (the file has " +
+                                 (names.empty() ? std::string("none") : "only " + names) + ")");
+            fit = false;
         } else {
-            char where[64];
-            snprintf(where, sizeof where, ":%d: ", d->line);
-            for (int i = 0; fields && i < field_count; i++) {
-                bool found = false;
-                for (const sk::field &each : d->fields) found = found || each.number == fields[i];
-                if (!found)
-                    append_line(out, f.name + where + "dialog \"" + d->name + "\" has no field " +
-                                         decimal(fields[i]));
-            }
-            const sk::field &accept = d->fields[0];  // the parser makes sure it is field 0
-            if (accept.kind != sk::MENU_ITEM)
-                append_line(out, f.name + ":" + decimal(accept.line) +
-                                     ": field 0 is a text field; the accepting field must be a menu item");
+            fit = check_dialog(f.name, *d, symbols, fields, field_count, out);
         }
     }
+    if (!bytes.empty()) check_encoding(f.name, bytes, out);
     if (report && size > 0) {
         size_t n = std::min(out.size(), static_cast<size_t>(size - 1));
         memcpy(report, out.data(), n);
         report[n] = '\0';
     }
     sk::set_error(out.substr(0, out.find('\n')));
-    return out.empty() ? 0 : 1;
+    return fit ? 0 : 1;
 }
 
 }  // extern "C"

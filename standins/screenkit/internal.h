@@ -45,8 +45,10 @@ struct cell {
     unsigned char ch, attr;
 };
 
-// Parses a screen file; false with "file:line: what" in error.
-bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error);
+// Parses a screen file; false with the first "file:line: what" in error, and
+// every one of them in *all. *bytes gets what the file holds.
+bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
+                      std::vector<std::string> *all = nullptr, std::string *bytes = nullptr);
 
 void trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 bool tracing();
@@ -60,6 +62,7 @@ int field_at(const sk_dialog *dialog, int row, int column);  // index, or -1
 std::string capture(const sk_dialog *dialog);
 unsigned glyph(unsigned char ch);  // the Unicode character a grid byte shows as
 char ascii_glyph(unsigned char ch);  // its stand-in where only ASCII can be shown
+void utf8(std::string &out, unsigned code);  // appends CODE (below 0x10000) as UTF-8
 // What a front end shows in place of a dialog that does not fit in ROWS x
 // COLUMNS, wrapped between words to COLUMNS, at most ROWS lines.
 std::vector<std::string> too_small(const sk_dialog *dialog, int rows, int columns);

@@ -203,7 +203,10 @@ SCREENKIT_API int screenkit_console_key(unsigned virtual_key, unsigned character
  * open screen files as the plug-ins do. */
 SCREENKIT_API const sk_symbol *screenkit_plugin_symbols(void);
 /* 0 when FILE opens with SYMBOLS and its DIALOG has every one of FIELDS and
- * a menu item as field 0; else 1, with one reason a line in REPORT. */
+ * a menu item as field 0; else 1. REPORT gets every problem, one a line
+ * ("file:line: what"), and then what works against a plug-in whose option
+ * fields are FIELDS but 0 ("file:line: warning: ..."), fields it does not
+ * use ("file:line: note: ...") and bytes that look like UTF-8. */
 SCREENKIT_API int screenkit_check(const char *file, const sk_symbol *symbols, const char *dialog,
                                   const int *fields, int field_count, char *report, int size);
 

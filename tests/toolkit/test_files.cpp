@@ -3,6 +3,9 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include <fstream>
 #include <memory>
@@ -38,7 +41,8 @@ TEST_F(files, refuses_bad_files_with_the_reason_and_line) {
         {"cut_string.scr", ":4: unterminated string"},
         {"binary.scr", ":1: not a screen file (the first line must be \"screenkit 1\")"},
         {"version_2.scr", ":1: screen file version \"2\" is not supported (this toolkit reads 1)"},
-        {"unknown_symbol.scr", ":6: unknown symbol \"my_menu_funcs\" (not in the symbol list)"},
+        {"unknown_symbol.scr", ":6: unknown symbol \"my_menu_funcs\" (not in the symbol list); did you mean "
+                               "my_gmenu_funcs? A field behaviour ($0) may be my_gmenu_funcs or my_string_funcs"},
         {"wrong_section.scr", ":4: symbol \"bd_prompt\" is a border ($5), not a window class ($10)"},
         {"class_as_field.scr", ":6: symbol \"sedwin_Class\" is a window class ($10), not a field behaviour ($0)"},
         {"duplicate_field.scr", ":8: duplicate field 3 (first on line 6)"},
@@ -46,8 +50,10 @@ TEST_F(files, refuses_bad_files_with_the_reason_and_line) {
         {"huge_size.scr", ":3: size 4000000 40 out of range (rows 3..60, columns 10..200)"},
         {"long_number.scr", ":3: bad number \"99999999999999999999\" for rows"},
         {"negative_size.scr", ":3: bad number \"-40\" for columns"},
-        {"field_outside.scr", ":6: field at 9 3 is outside the dialog (rows 1..7, columns 2..38)"},
-        {"huge_position.scr", ":6: field at 999999999 999999999 is outside the dialog (rows 1..7, columns 2..38)"},
+        {"field_outside.scr", ":6: field 0 at 9 3 is outside the dialog: a menu item of width 2 fits at rows 1..7, "
+                              "columns 2..35"},
+        {"huge_position.scr", ":6: field 0 at 999999999 999999999 is outside the dialog: a menu item of width 2 "
+                              "fits at rows 1..7, columns 2..35"},
         {"label_outside.scr", ":7: label at 2 40 is outside the dialog (rows 1..7, columns 1..38)"},
         {"field_too_wide.scr", ":6: field 0: width 36 does not fit inside the dialog (last column 38)"},
         {"long_line.scr", ":2: line longer than 1024 characters"},
@@ -229,7 +235,11 @@ TEST_F(files, every_sample_file_passes_the_checker) {
         char report[512] = "unchanged";
         EXPECT_EQ(screenkit_check(source(c.file).c_str(), s.list, "popup", c.fields, c.count, report,
                                   sizeof report), 0) << c.file << ": " << report;
-        EXPECT_STREQ(report, "") << c.file;
+        // Nothing wrong, nothing that works against the plug-in; a note on a
+        // field of the file's own (a Cancel) is fine.
+        std::istringstream lines(report);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(line.find(": note: "), std::string::npos) << c.file << ": " << line;
         // The option fields are empty one-character boxes for the plug-in to mark.
         sk_file *f = open_screen_file(source(c.file).c_str(), s.list);
         sk_dialog *d = load_dialog(f, "popup", 1);
@@ -243,39 +253,95 @@ TEST_F(files, every_sample_file_passes_the_checker) {
     }
 }
 
-TEST_F(files, checker_reports_each_reason_on_its_own_line) {
-    std::string small = file("small.scr");
-    std::string entry = file("text_accept.scr");
-    std::string empty = file("bad/empty.scr");
-    static const int present[] = {0, 1, 5};
-    static const int absent[] = {0, 6, 1, 42};
+// The checker says every problem of a file, each with its file and line,
+// then what works against the plug-in (warnings) and fields it never uses
+// (notes); only problems make a file unfit.
+TEST_F(files, checker_reports_every_problem_warning_and_note) {
+    const std::string small = file("small.scr"), entry = file("text_accept.scr"), empty = file("bad/empty.scr");
+    const std::string mistakes = file("check/mistakes.scr"), options = file("check/options.scr"),
+                      utf8 = file("check/utf8.scr");
+    static const int present[] = {0, 3, 5};
+    static const int absent[] = {0, 6, 3, 42};
+    static const int framing[] = {0, 3, 4};
+    const std::string own = " is the screen file's own: the plug-in uses fields ";
     const struct {
         std::string file;
         const char *dialog;
         const int *fields;
         int count;
         int result;
-        std::string report;
+        std::vector<std::string> lines;
     } cases[] = {
-        {small, "form", present, 3, 0, ""},
-        {small, "form", nullptr, 0, 0, ""},
+        {small, "form", present, 3, 0,
+         {small + ":14: note: field 1" + own + "0, 3 and 5 only, and leaves every key on field 1 to the toolkit",
+          small + ":15: note: field 2" + own + "0, 3 and 5 only, and leaves every key on field 2 to the toolkit",
+          small + ":19: note: field 4" + own + "0, 3 and 5 only, and leaves every key on field 4 to the toolkit "
+                  "(Enter or a click ends the dialog with 7)"}},
+        {small, "form", nullptr, 0, 0, {}},
         {small, "form", absent, 4, 1,
-         small + ":8: dialog \"form\" has no field 6\n" + small + ":8: dialog \"form\" has no field 42\n"},
-        {small, "popup", present, 3, 1, small + ": no dialog \"popup\"\n"},
+         {small + ":8: dialog \"form\" has no field 6", small + ":8: dialog \"form\" has no field 42",
+          small + ":14: note: field 1" + own + "0, 6, 3 and 42 only, and leaves every key on field 1 to the toolkit",
+          small + ":15: note: field 2" + own + "0, 6, 3 and 42 only, and leaves every key on field 2 to the toolkit",
+          small + ":17: note: field 5" + own + "0, 6, 3 and 42 only, and leaves every key on field 5 to the toolkit",
+          small + ":19: note: field 4" + own + "0, 6, 3 and 42 only, and leaves every key on field 4 to the toolkit "
+                  "(Enter or a click ends the dialog with 7)"}},
+        {small, "popup", present, 3, 1, {small + ": no dialog \"popup\" (the file has only form, second)"}},
         {entry, "entry", nullptr, 0, 1,
-         entry + ":7: field 0 is a text field; the accepting field must be a menu item\n"},
-        {empty, "popup", present, 3, 1, empty + ": empty file, not a screen file\n"},
+         {entry + ":7: field 0 is a text field; the accepting field must be a menu item"}},
+        {empty, "popup", present, 3, 1, {empty + ": empty file, not a screen file"}},
+        // Every mistake, not only the first; a letter-case slip gets the name.
+        {mistakes, "popup", framing, 3, 1,
+         {mistakes + ":6: unknown symbol \"sedwin_class\" (not in the symbol list); did you mean sedwin_Class? "
+                     "A window class ($10) may be sedwin_Class",
+          mistakes + ":8: unknown symbol \"My_Gmenu_Funcs\" (not in the symbol list); did you mean "
+                     "my_gmenu_funcs? A field behaviour ($0) may be my_gmenu_funcs or my_string_funcs",
+          mistakes + ":9: field 4 at 3 40 is outside the dialog: a menu item of width 1 fits at rows 1..7, "
+                     "columns 2..38",
+          mistakes + ":10: unknown keyword \"colour\"", mistakes + ":11: unterminated string"}},
+        {options, "popup", framing, 3, 0,
+         {options + ":8: warning: field 3 is a text field, but the plug-in marks it as an option: the toolkit "
+                    "edits it with the keys the plug-in leaves alone, so the operator can type over the mark; make "
+                    "it a menu item (my_gmenu_funcs)",
+          options + ":9: warning: field 4 has exit 7, but the plug-in uses it as an option: a click on it, which "
+                    "the plug-in leaves to the toolkit, ends the dialog with 7, as a cancel; leave the exit out"}},
+        {utf8, "popup", framing, 3, 0,
+         {utf8 + ":8: warning: 3 byte sequences that look like UTF-8, the first here (\"\xC3\xBC\" would show "
+                 "as \"\xE2\x94\x9C\xE2\x95\x9D\"); screen files are code page 437: convert the file with "
+                 "iconv -f UTF-8 -t CP437 " + utf8 + " > NEW-FILE"}},
     };
     symbols s;
     for (const auto &c : cases) {
-        char report[1024];
+        char report[4096];
         EXPECT_EQ(screenkit_check(c.file.c_str(), s.list, c.dialog, c.fields, c.count, report, sizeof report),
-                  c.result) << c.file << " " << c.dialog;
-        EXPECT_EQ(report, c.report) << c.file << " " << c.dialog;
+                  c.result) << c.file << " " << c.dialog << "\n" << report;
+        std::vector<std::string> lines;
+        std::istringstream in(report);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.file << " " << c.dialog;
     }
     char tiny[8];
     EXPECT_EQ(screenkit_check(small.c_str(), s.list, "form", absent, 4, tiny, sizeof tiny), 1);
     EXPECT_EQ(std::string(tiny), small.substr(0, 7)) << "a short report is cut, and ends";
+}
+
+// Only a regular file is read: nothing else can hang or fool the reader.
+TEST_F(files, refuses_what_is_not_a_regular_file_at_once) {
+    symbols s;
+    std::vector<std::pair<std::string, std::string>> cases = {{file("check"), "a directory"}};
+#if !defined(_WIN32)
+    const std::string fifo = "screen.fifo";
+    remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
+    cases.push_back({fifo, "a FIFO"});      // with no writer: an open that waits would never return
+    cases.push_back({"/dev/null", "a device"});
+#endif
+    for (const auto &c : cases) {
+        EXPECT_EQ(open_screen_file(c.first.c_str(), s.list), nullptr) << c.first;
+        EXPECT_EQ(screenkit_last_error(), c.first + ": " + c.second + ", not a screen file");
+    }
+#if !defined(_WIN32)
+    remove(fifo.c_str());
+#endif
 }
 
 }  // namespace
