@@ -306,6 +306,30 @@ TEST(Xferhost, ScreenShowsTheDialogAsTheRunEnded) {
     EXPECT_NE(o.out.find("ASTM 1381"), std::string::npos) << o.out;
 }
 
+// Screen set 02 is German, in code page 437: both dialogs run from it and
+// show its letters as they are.
+TEST(Xferhost, GermanSampleSetRunsBothDialogs) {
+    const struct {
+        std::vector<std::string> args;
+        const char *answer;
+        const char *shown;  // UTF-8 of what the grid shows
+    } cases[] = {
+        {{"framing", "--screen-set", "2", "--keys", "space,end,enter", "--screen"}, "params: \"blk\"\n",
+         "[OK] \xC3\xBC" "bernehmen  [Abbrechen]"},
+        {{"framing", "--screen-set", "2", "--params", "blk", "--keys", "space,tab,tab,tab,enter", "--screen"},
+         "result: 1\nparams: \"blk\"\n", "Ger\xC3\xA4t"},
+        {{"rawline", "--screen-set", "2", "--params", "cb", "--keys", "up,space,end,enter", "--screen"},
+         "params: \"cd\"\n", "schlie\xC3\x9F" "t das Fenster und l\xC3\xA4sst alles."},
+    };
+    for (const auto &c : cases) {
+        outcome o = xferhost(c.args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find(c.answer), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find(c.shown), std::string::npos) << o.out;
+        EXPECT_NE(o.err.find("L02"), std::string::npos) << "the dialog came from set 02: " << o.err;
+    }
+}
+
 TEST(Xferhost, ChecksScreenFilesForThePluginTheyAreFor) {
     std::string dir = harness::samples_dir() + "DLLS/XFER/";
     struct check_case {

@@ -229,6 +229,8 @@ TEST_F(files, every_sample_file_passes_the_checker) {
         {"samples/DLLS/XFER/Framing_.L01", framing, 3},
         {"samples/DLLS/XFER/Rawline_.L00", rawline, 5},
         {"samples/DLLS/XFER/Rawline_.L01", rawline, 5},
+        {"samples/DLLS/XFER/Framing_.L02", framing, 3},  // German, in code page 437
+        {"samples/DLLS/XFER/Rawline_.L02", rawline, 5},
     };
     symbols s;
     for (const auto &c : cases) {
