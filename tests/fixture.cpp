@@ -32,18 +32,38 @@ struct observation {
     void (*after_key)(sk_dialog *) = nullptr;
 } observed;
 
+void record_toolkit(const char *line) { observed.out->toolkit_trace.push_back(line); }
+
+// The grid as the run has drawn it, and as a paint of the dialog's state
+// draws it: they differ where a change was never redrawn.
+void compare_with_paint(sk_dialog *dialog, run &r) {
+    static char drawn[16384], painted[16384];
+    int n = screenkit_capture(dialog, drawn, sizeof drawn);
+    paint(dialog);
+    int m = screenkit_capture(dialog, painted, sizeof painted);
+    if (n == m && memcmp(drawn, painted, static_cast<size_t>(n > 0 ? n : 0)) == 0) return;
+    if (r.stale_draws++ == 0)
+        r.first_stale = "after key " + std::to_string(r.marks.size()) + ", drawn:\n" + std::string(drawn, n > 0 ? n : 0) +
+                        "\nbut the dialog holds:\n" + std::string(painted, m > 0 ? m : 0);
+}
+
 void observe_key(sk_dialog *dialog, int /*key*/) {
     run &r = *observed.out;
+    screenkit_set_trace(nullptr);  // the test's own calls are not the plug-in's
     std::string marked;
-    for (int f : *observed.fields)
-        if (static_cast<unsigned char>(get_field_text(dialog, f)[0]) == 0xFB) marked += static_cast<char>('0' + f);
+    for (int f : *observed.fields) {
+        const char *text = get_field_text(dialog, f);
+        if (static_cast<unsigned char>(text[0]) == 0xFB) marked += static_cast<char>('0' + f);
+        if (strcmp(text, "") != 0 && strcmp(text, "\xFB") != 0) r.foreign_texts++;
+    }
     r.marks.push_back(marked);
     r.fields.push_back(current_field(dialog));
+    compare_with_paint(dialog, r);
+    screenkit_set_trace(record_toolkit);
     if (observed.host->active_window() != dialog) r.window_was_dialog = false;
     if (observed.after_key) observed.after_key(dialog);
 }
 
-void record_toolkit(const char *line) { observed.out->toolkit_trace.push_back(line); }
 void record_host(const char *line) { observed.out->host_trace.push_back(line); }
 
 }  // namespace
@@ -64,6 +84,17 @@ void home::put(const std::string &file, const std::string &text) const {
     ASSERT_NE(f, nullptr) << name;
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
+}
+
+std::string slurp(const std::string &path) {
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    fclose(f);
+    return text;
 }
 
 void home::copy_staged(const std::string &file, const std::string &as) const {

@@ -28,6 +28,9 @@ struct run {
     bool buffer_untouched = true;         // guard bytes and, where due, the whole buffer
     std::vector<std::string> marks;       // after each key: the marked fields, e.g. "3"
     std::vector<int> fields;              // after each key: the current field
+    int stale_draws = 0;                  // keys after which the grid was not what a paint draws
+    std::string first_stale;              // the first such grid, drawn and painted
+    int foreign_texts = 0;                // option fields holding neither the mark nor nothing, by key
     bool window_was_dialog = true;        // active_window held the dialog at every key
     void *window_after = nullptr;         // active_window on return
     int open_files = 0, live_dialogs = 0; // toolkit's accounting after the call
@@ -48,6 +51,9 @@ struct call {
     bool front_end = false;               // keys from the terminal or console, not `keys`
     void (*after_key)(sk_dialog *dialog) = nullptr;  // called after each key, as observed
 };
+
+// A file's bytes, "" when it cannot be read.
+std::string slurp(const std::string &path);
 
 // Runs one setup_parms and returns what happened.
 run perform(const call &c);

@@ -19,6 +19,10 @@ struct option_case {
     const char *answer;      // the parameter string after the call
     const char *last_marks;  // marked option fields after the last key
     int last_field;          // the cursor after the last key
+    // The screen file the row runs on: the sample set 01, or tests/files'
+    // "text" (option fields as text fields) or "exit" (an option field with
+    // an exit value).
+    const char *screen = nullptr;
 };
 
 void check(const char *base, const option_case &c, bool null_params = false) {
@@ -28,8 +32,19 @@ void check(const char *base, const option_case &c, bool null_params = false) {
     k.null_params = null_params;
     k.keys = keys(c.keys);
     k.buffer_size = 32;
+    if (c.screen) {
+        fixture::home home(std::string("options-") + c.screen);
+        home.put(std::string(base) + ".L01", fixture::slurp(std::string(XFER_SOURCE_DIR) + "/tests/files/" + base +
+                                                            "." + c.screen + ".L01"));
+        k.home = home.path;
+    }
     run r = perform(k);
-    std::string what = std::string(base) + " \"" + c.params + "\" keys " + c.keys + " (" + c.note + ")";
+    std::string what = std::string(base) + " \"" + c.params + "\" keys " + c.keys + " (" + c.note + ")" +
+                       (c.screen ? std::string(" on ") + c.screen : "");
+    // After every key the screen shows what the dialog holds, and an option
+    // field holds the mark or nothing.
+    EXPECT_EQ(r.stale_draws, 0) << what << ": a change was not redrawn " << r.first_stale;
+    EXPECT_EQ(r.foreign_texts, 0) << what << ": an option field took a typed character";
     EXPECT_EQ(r.result, c.result) << what;
     if (!null_params) EXPECT_EQ(r.params, c.answer) << what;
     EXPECT_TRUE(r.buffer_untouched) << what;
@@ -113,6 +128,16 @@ TEST(Framing, KeysDeclinedGoToTheToolkit) {
         {"escape cancels on 0", "", "end,space,esc", 1, "", "3", -1},
         {"backspace on 3 is the toolkit's", "", "backspace,end,enter", 0, "", "3", 0},
         {"letter on 0 is the toolkit's", "", "end,x,enter", 0, "", "3", 0},
+        {"escape ends the run, later keys unread", "blk", "space,esc,end,enter", 1, "blk", "3", -1},
+        // The select event flips the pair and is then the toolkit's, which
+        // ends the run through the field's exit value.
+        {"select on a field with an exit", "", "enter,select,end,enter", 1, "", "4", 4, "exit"},
+        // The toolkit edits text fields with the keys the plug-in declines:
+        // the answer still follows field 4 alone, and letters stay out.
+        {"backspace wipes a text field's mark", "", "backspace,end,enter", 0, "", "", 0, "text"},
+        {"backspace wipes blk", "blk", "down,backspace,end,enter", 0, "", "", 0, "text"},
+        {"letters stay out of a text field", "", "backspace,x,a,end,enter", 0, "", "", 0, "text"},
+        {"space flips text fields too", "", "space,end,enter", 0, "blk", "4", 0, "text"},
     };
     for (const option_case &c : cases) check("Framing_", c);
 }
@@ -164,6 +189,11 @@ TEST(Rawline, NavigationAndDeclinedKeys) {
         {"tab from 0 wraps", "", "tab", 1, "", "3", 2},
         {"letters do nothing", "cs", "home,a,z,9", 1, "cs", "2", 2},
         {"escape cancels", "cs", "home,down,space,esc", 1, "cs", "3", -1},
+        {"escape ends the run, later keys unread", "cs", "home,down,space,esc,end,enter", 1, "cs", "3", -1},
+        {"select on a field with an exit", "", "home,down,down,down,select,end,enter", 1, "", "5", 5, "exit"},
+        {"backspace wipes a text field's mark", "", "home,down,backspace,end,enter", 0, "", "", 0, "text"},
+        {"letters stay out of a text field", "", "home,backspace,x,end,enter", 0, "ce", "3", 0, "text"},
+        {"space chooses on text fields", "", "home,space,end,enter", 0, "cs", "2", 0, "text"},
     };
     for (const option_case &c : cases) check("Rawline_", c);
 }
