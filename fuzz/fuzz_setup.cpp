@@ -14,6 +14,7 @@
 //     w  active_window null at entry
 //     i  the host library's identity null;  s  the source name FUZZHOST
 //     SNAME  the source name, the next 8 bytes (or fewer, NUL-padded)
+//     WN     get_name's width N (-99..99; default 14)
 //   PARAMETERS  the host's parameter string (no NUL)
 //   KEYS        the key script (keys.h), after one key that nothing handles
 //   SCREEN FILE the file's bytes; without a third NUL, a good built-in one
@@ -45,6 +46,17 @@
 //  - under those same conditions, the marks after the first key (which
 //    nothing handles) are the parameter string's: FRAMING_ 4 if some token
 //    is "blk", else 3; RAWLINE_ the last token of cs, ce, cb, cd, else ce.
+//  - when the dialog loads, the frame's calls up to the run are the host's
+//    attributes in their places, option 1, the toolkit's pointer routine, a
+//    key handler and the deliverable's initial field, then paint;
+//  - after each key whose effect on the cursor the key rules fix, the
+//    cursor is where they put it: Home on the first option field, End on
+//    0, Enter from an option field on the next one or 0, a printable key or
+//    the select event on an option field where it was, and Up, Down, Tab,
+//    Shift-Tab where the toolkit's own move from that field goes (played on
+//    a second copy of the dialog);
+//  - get_name fills exactly its width (nothing for 0 or less) with the name,
+//    space-padded, and touches nothing beyond.
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdint.h>
@@ -318,12 +330,69 @@ struct watch {
     const uint8_t *context;
     bool invariant;
     std::vector<std::string> marks;
+    sk_dialog *mirror;  // a second copy of the dialog, for the toolkit's moves
+    int field;          // the cursor before the key
+    std::vector<std::string> *trace;
 } watched;
+
+void record_trace(const char *line) { watched.trace->push_back(line); }
+
+bool is_option(int field) {
+    return std::find(me.option_fields.begin(), me.option_fields.end(), field) != me.option_fields.end();
+}
+
+bool has_field(int field) {
+    goto_field(watched.mirror, field);
+    return current_field(watched.mirror) == field;
+}
+
+// Where the key rules put the cursor after KEY in FIELD, or -2 where they
+// leave it to the toolkit's behaviour of the field's kind.
+int expected_cursor(int field, int key) {
+    const int first = me.option_fields.front();
+    const auto toolkit_move = [&](void (*move)(sk_dialog *)) {
+        goto_field(watched.mirror, field);
+        move(watched.mirror);
+        return current_field(watched.mirror);
+    };
+    if (SK_IS_CLICK(key) || SK_IS_END_RUN(key)) return -2;
+    switch (key) {
+    case SK_KEY_HOME: return has_field(first) ? first : field;
+    case SK_KEY_END: return 0;
+    case SK_KEY_UP: return toolkit_move(field_up);
+    case SK_KEY_DOWN: return toolkit_move(field_down);
+    case SK_KEY_TAB: return toolkit_move(next_field);
+    case SK_KEY_SHIFT_TAB: return toolkit_move(prev_field);
+    default: break;
+    }
+    if (!is_option(field)) return key == SK_KEY_ENTER && field == 0 ? 0 : -2;
+    if (key == SK_KEY_ENTER) {
+        size_t i = static_cast<size_t>(std::find(me.option_fields.begin(), me.option_fields.end(), field) -
+                                       me.option_fields.begin());
+        int next = i + 1 < me.option_fields.size() ? me.option_fields[i + 1] : 0;
+        return has_field(next) ? next : field;
+    }
+    const int c = key & 0xFF;
+    if (key == SK_KEY_SELECT || (c >= 0x20 && c <= 0x7E)) return field;
+    return -2;
+}
 
 void observe(sk_dialog *d, int key) {
     if (get_u32(watched.context + 0x28) != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d)))
         broken("active_window does not hold the dialog during the run");
+    screenkit_set_trace(nullptr);  // the test's own calls
+    const int now = current_field(d);
+    if (watched.mirror && watched.field != -1) {
+        const int want = expected_cursor(watched.field, key);
+        if (want != -2 && want != now) {
+            char k[64];
+            snprintf(k, sizeof k, "key 0x%04X in field %d: field %d, not %d", key & 0xFFFF, watched.field, now, want);
+            broken("the cursor after a key", k);
+        }
+    }
+    watched.field = now;
     std::string m = marks_of(d);
+    screenkit_set_trace(record_trace);
     watched.marks.push_back(m);
     if (watched.invariant && m.size() != 1) {
         char k[16];
@@ -370,10 +439,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string key_bytes = chunks.size() > 2 ? chunks[2] : std::string();
     const std::string contents = chunks.size() > 3 ? chunks[3] : std::string(me.screen_file);
     std::string flags, source_name = "FUZZ";
-    int preferred = 1, fallback = 0;
+    int preferred = 1, fallback = 0, name_width = 14;
     for (size_t i = 0; i < options.size(); i++) {
         const char c = options[i];
-        if (c == 'p' || c == 'b') {
+        if (c == 'W') {
+            size_t digits = options.find_first_not_of("-0123456789", i + 1);
+            if (digits == std::string::npos) digits = options.size();
+            name_width = std::max(-99, std::min(35, atoi(options.substr(i + 1, digits - i - 1).c_str())));
+            i = digits - 1;
+        } else if (c == 'p' || c == 'b') {
             size_t digits = options.find_first_not_of("-0123456789", i + 1);
             if (digits == std::string::npos) digits = options.size();
             const long long value = strtoll(options.substr(i + 1, digits - i - 1).c_str(), nullptr, 10);
@@ -468,25 +542,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<uint8_t> block_before(block, block + block_size);
     char *params = null_parameters ? nullptr : reinterpret_cast<char *>(block + guard);
 
+    // A second copy of the dialog, for the toolkit's own moves.
+    sk_file *mirror_file = opened.empty() ? nullptr : open_screen_file(opened.c_str(), documented);
+    watched.mirror = mirror_file ? load_dialog(mirror_file, "popup", 1) : nullptr;
+    close_screen_file(mirror_file);
+
     // The run, one key nothing handles first.
     std::vector<int> keys = fuzz::key_script(key_bytes, 256);
     keys.insert(keys.begin(), 0x0000);
+    std::vector<std::string> trace;
     watched.context = context;
     watched.invariant = has_popup && seen.all_menu_items && !seen.file_marked;
     watched.marks.clear();
+    watched.field = -1;
+    watched.trace = &trace;
     screenkit_set_key_observer(observe);
+    screenkit_set_trace(record_trace);
     screenkit_set_keys(keys.data(), static_cast<int>(keys.size()));
 
     void *instance = nullptr;
     if (plugin.dll_open_(0, &instance) != 0 || !instance) broken("dll_open_ failed");
-    char name[16];
+    char name[40];
     memset(name, '#', sizeof name);
-    if (plugin.get_name(instance, name, 14) != 0 ||
-        std::string(name, 14) != padded(me.display_name, 14) || name[14] != '#')
-        broken("get_name", shown(std::string(name, sizeof name)));
+    if (plugin.get_name(instance, name + 4, name_width) != 0) broken("get_name's result");
+    const size_t filled = name_width > 0 ? static_cast<size_t>(name_width) : 0;
+    if (std::string(name, 4) != "####" || std::string(name + 4, filled) != padded(me.display_name, filled) ||
+        std::string(name + 4 + filled, sizeof name - 4 - filled) != std::string(sizeof name - 4 - filled, '#'))
+        broken("get_name", std::to_string(name_width) + ": " + shown(std::string(name, sizeof name)));
     const int result = plugin.setup_parms(instance, reinterpret_cast<host_context *>(context), params);
     plugin.dll_close_(instance);
     screenkit_set_key_observer(nullptr);
+    screenkit_set_trace(nullptr);
+    close_dialog(watched.mirror);
+    watched.mirror = nullptr;
+
+    // The frame's calls from the loaded dialog up to the run.
+    if (has_popup) {
+        std::vector<std::string> calls;
+        for (const std::string &line : trace) {
+            if (line == "run_dialog") break;
+            for (const char *prefix : {"set_attributes ", "set_attribute ", "set_option ", "set_pointer_handler ",
+                                       "set_key_handler", "goto_field ", "paint"})
+                if (line.compare(0, strlen(prefix), prefix) == 0) calls.push_back(line);
+        }
+        const std::vector<std::string> want = {"set_attributes 31 112 30", "set_attribute 47", "set_option 1",
+                                               "set_pointer_handler pointer_routine", "set_key_handler",
+                                               "goto_field " + std::to_string(is_framing ? 3 : 0), "paint"};
+        if (calls != want) {
+            std::string got;
+            for (const std::string &c : calls) got += "\n  " + c;
+            broken("the frame's calls before the run", got);
+        }
+    }
 
     if (result < 0 || result > 2) broken("result out of range", std::to_string(result));
 
