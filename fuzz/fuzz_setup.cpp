@@ -14,7 +14,8 @@
 //     w  active_window null at entry
 //     i  the host library's identity null;  s  the source name FUZZHOST
 //     SNAME  the source name, the next 8 bytes (or fewer, NUL-padded)
-//     WN     get_name's width N (-99..99; default 14)
+//     WN     get_name's width N (-99..35; default 14)
+//     O      a dll_open_ with the heap exhausted first
 //   PARAMETERS  the host's parameter string (no NUL)
 //   KEYS        the key script (keys.h), after one key that nothing handles
 //   SCREEN FILE the file's bytes; without a third NUL, a good built-in one
@@ -56,13 +57,18 @@
 //    Shift-Tab where the toolkit's own move from that field goes (played on
 //    a second copy of the dialog);
 //  - get_name fills exactly its width (nothing for 0 or less) with the name,
-//    space-padded, and touches nothing beyond.
+//    space-padded, and touches nothing beyond;
+//  - dll_open_ with the heap exhausted returns 1, leaves the host's slot
+//    alone and posts the one report of the module's own, "no malloc memory".
 #include <dlfcn.h>
+#include <elf.h>
 #include <errno.h>
+#include <link.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,11 +135,67 @@ const deliverable &me = strcmp(XFER_PLUGIN_BASE, "Framing_") == 0 ? framing : ra
 const bool is_framing = &me == &framing;
 
 struct {
+    void *module;
     dll_open_fn dll_open_;
     dll_close_fn dll_close_;
     get_name_fn get_name;
     setup_parms_fn setup_parms;
+    void **malloc_slot;  // its import slot for malloc, or null
 } plugin;
+
+// The plug-in's import slot for malloc, found through the relocations of its
+// file: the sanitizer owns malloc in this process, so the exhausted heap is
+// played by changing that one slot, as a Windows test changes the import.
+void **find_malloc_slot(void *module, const char *path) {
+    struct link_map *map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+    FILE *f = fopen(path, "rb");
+    if (!f) return nullptr;
+    std::string file;
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) file.append(chunk, n);
+    fclose(f);
+    const char *bytes = file.data();
+    if (file.size() < sizeof(Elf32_Ehdr) || memcmp(bytes, ELFMAG, SELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS32)
+        return nullptr;
+    const Elf32_Ehdr *header = reinterpret_cast<const Elf32_Ehdr *>(bytes);
+    if (header->e_shoff + static_cast<size_t>(header->e_shnum) * sizeof(Elf32_Shdr) > file.size()) return nullptr;
+    const Elf32_Shdr *sections = reinterpret_cast<const Elf32_Shdr *>(bytes + header->e_shoff);
+    for (unsigned i = 0; i < header->e_shnum; i++) {
+        if (sections[i].sh_type != SHT_REL || sections[i].sh_link >= header->e_shnum) continue;
+        const Elf32_Shdr &symbols = sections[sections[i].sh_link];
+        if (symbols.sh_link >= header->e_shnum) continue;
+        const Elf32_Shdr &names = sections[symbols.sh_link];
+        const Elf32_Rel *rel = reinterpret_cast<const Elf32_Rel *>(bytes + sections[i].sh_offset);
+        for (size_t k = 0; k < sections[i].sh_size / sizeof(Elf32_Rel); k++) {
+            unsigned type = ELF32_R_TYPE(rel[k].r_info);
+            if (type != R_386_JMP_SLOT && type != R_386_GLOB_DAT) continue;
+            const Elf32_Sym &s = reinterpret_cast<const Elf32_Sym *>(bytes + symbols.sh_offset)[ELF32_R_SYM(rel[k].r_info)];
+            if (strcmp(bytes + names.sh_offset + s.st_name, "malloc") == 0)
+                return reinterpret_cast<void **>(map->l_addr + rel[k].r_offset);
+        }
+    }
+    return nullptr;
+}
+
+extern "C" void *failing_malloc(size_t) { return nullptr; }
+
+// Points the plug-in's malloc at one that fails, or back.
+void exhaust_heap(bool on) {
+    static void *original = nullptr;
+    void **slot = plugin.malloc_slot;
+    const long page = sysconf(_SC_PAGESIZE);
+    void *start = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(slot) & ~static_cast<uintptr_t>(page - 1));
+    // Left writable afterwards: the page may hold the plug-in's data too.
+    if (mprotect(start, static_cast<size_t>(page), PROT_READ | PROT_WRITE) != 0) abort();
+    if (on) {
+        original = *slot;
+        *slot = reinterpret_cast<void *>(failing_malloc);
+    } else {
+        *slot = original;
+    }
+}
 
 [[noreturn]] void broken(const char *what, const std::string &detail = std::string()) {
     fprintf(stderr, "fuzz_setup %s: %s%s%s\n", me.base, what, detail.empty() ? "" : ": ", detail.c_str());
@@ -416,6 +478,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fill_documented();
     void *module = dlopen(XFER_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     if (!module) broken("cannot load the plug-in", dlerror());
+    plugin.module = module;
+    plugin.malloc_slot = find_malloc_slot(module, XFER_PLUGIN_PATH);
+    if (!plugin.malloc_slot) broken("no import slot for malloc in the plug-in");
     plugin.dll_open_ = reinterpret_cast<dll_open_fn>(dlsym(module, "dll_open_"));
     plugin.dll_close_ = reinterpret_cast<dll_close_fn>(dlsym(module, "dll_close_"));
     plugin.get_name = reinterpret_cast<get_name_fn>(dlsym(module, "get_name"));
@@ -560,6 +625,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     screenkit_set_trace(record_trace);
     screenkit_set_keys(keys.data(), static_cast<int>(keys.size()));
 
+    if (option('O')) {
+        void *const untouched = reinterpret_cast<void *>(static_cast<uintptr_t>(0x5EED5EED));
+        void *slot = untouched;
+        exhaust_heap(true);
+        const int opened_as = plugin.dll_open_(0x7FFF, &slot);
+        exhaust_heap(false);
+        if (opened_as != 1 || slot != untouched) broken("dll_open_ with the heap exhausted", std::to_string(opened_as));
+        unsigned char request[HOSTLIB_REQUEST_SIZE], record[HOSTLIB_RECORD_SIZE];
+        if (hostlib_post_count() != 1 || hostlib_post(0, request, record) != 0) broken("no report of the exhausted heap");
+        if (get_u32(record + 12) != 0x85F5E100u ||
+            std::string(reinterpret_cast<const char *>(record + 2), 8) != me.base ||
+            std::string(reinterpret_cast<const char *>(record + 20), 128) != padded("no malloc memory", 128))
+            broken("the exhausted heap's report", shown(std::string(reinterpret_cast<const char *>(record), 148)));
+        hostlib_reset();
+        hostlib_set_home(home.c_str());
+        hostlib_set_identity(option('i') ? nullptr : identity);
+    }
     void *instance = nullptr;
     if (plugin.dll_open_(0, &instance) != 0 || !instance) broken("dll_open_ failed");
     char name[40];
