@@ -21,17 +21,6 @@ struct outcome {
     std::string out, err;
 };
 
-std::string read_file(const std::string &path) {
-    std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    fclose(f);
-    return text;
-}
-
 #if defined(_WIN32)
 // Quoted as the C runtime splits a command line: backslashes are literal
 // except in front of a quote.
@@ -97,8 +86,8 @@ outcome run_detached(const std::vector<std::string> &args) {
         CloseHandle(process.hThread);
     }
     for (HANDLE h : {out, err, nothing}) CloseHandle(h);
-    o.out = read_file(out_path);
-    o.err = read_file(err_path);
+    o.out = fixture::slurp(out_path);
+    o.err = fixture::slurp(err_path);
     return o;
 }
 #endif
@@ -125,7 +114,7 @@ outcome xferhost(const std::vector<std::string> &args, bool detached = false) {
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) o.out.append(chunk, n);
 #if defined(_WIN32)
     o.status = _pclose(pipe);
-    o.err = read_file(err_path);
+    o.err = fixture::slurp(err_path);
     for (std::string *text : {&o.out, &o.err}) {  // the C runtime's text mode
         std::string crlf = *text;
         text->clear();
@@ -135,7 +124,7 @@ outcome xferhost(const std::vector<std::string> &args, bool detached = false) {
 #else
     int raw = pclose(pipe);
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.err = read_file(err_path);
+    o.err = fixture::slurp(err_path);
 #endif
     return o;
 }
