@@ -311,19 +311,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string reason = screenkit_last_error();
     const int fields[] = {0, 3, 4};
     int status = -1;
-    const std::string report = checked(symbols, fields, 3, 4096, &status);
+    const std::string report = checked(symbols, fields, 3, 1 << 20, &status);  // room for all it says
     int short_status = -1;
     const int short_size = static_cast<int>(size % 23) + 1;
     const std::string short_report = checked(symbols, fields, 3, short_size, &short_status);
     if (short_status != status || short_report != report.substr(0, static_cast<size_t>(short_size) - 1))
         broken("checker report in a short buffer is not the start of the whole one");
-    if ((status == 0) != report.empty()) broken("checker status and report disagree", report);
+    // Problems make a file unfit; warnings and notes, a line each after
+    // them, do not.
+    std::vector<std::string> problems;
+    for (size_t at = 0; at < report.size();) {
+        size_t end = report.find('\n', at);
+        if (end == std::string::npos) broken("checker report does not end its last line", report);
+        const std::string line = report.substr(at, end - at);
+        if (line.compare(0, file_name.size(), file_name) != 0) broken("checker line does not name the file", line);
+        if (line.find(": warning: ") == std::string::npos && line.find(": note: ") == std::string::npos)
+            problems.push_back(line);
+        at = end + 1;
+    }
+    if ((status == 0) != problems.empty()) broken("checker status and its problems disagree", report);
 
     if (!file) {
         if (reason.empty()) broken("open failed without a reason");
         if (reason.compare(0, file_name.size(), file_name) != 0) broken("reason does not name the file", reason);
         if (screenkit_open_files() != 0) broken("a failed open counts as open");
-        if (status != 1 || report != reason + "\n") broken("checker and reader disagree", reason + " / " + report);
+        // The reader stops at the first problem the checker says.
+        if (status != 1 || problems.front() != reason) broken("checker and reader disagree", reason + " / " + report);
         if (screenkit_live_dialogs() != 0) broken("dialogs alive without a file");
         return 0;
     }

@@ -23,6 +23,7 @@ struct files_state {
 } files = {0};
 
 const size_t MAX_FILE = 1 << 20;  // screen files are a few KiB; anything bigger is not one
+const size_t MAX_PROBLEMS = 100;  // then the checker stops, as a compiler does
 const int MAX_SYMBOLS = 4096;     // a list with no terminator must not run on for ever
 
 struct token {
@@ -457,6 +458,11 @@ bool parse(parser &p, const std::string &data) {
         if (p.line == 1) {
             if (!first_line(p, s, n)) return false;  // not one: nothing more to say
             continue;
+        }
+        if (p.errors.size() >= MAX_PROBLEMS) {
+            p.errors.push_back(p.file + ":" + decimal(p.line) + ": " + decimal(static_cast<int>(MAX_PROBLEMS)) +
+                               " problems so far; the rest of the file is not read");
+            return false;
         }
         std::vector<token> t;
         if (memchr(s, 0, n)) fail(p, "NUL byte: this is not a text file");

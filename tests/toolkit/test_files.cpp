@@ -326,6 +326,25 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
     EXPECT_EQ(std::string(tiny), small.substr(0, 7)) << "a short report is cut, and ends";
 }
 
+// A file of nothing but mistakes is reported up to a hundred of them.
+TEST_F(files, checker_stops_after_a_hundred_problems) {
+    const std::string path = "many-problems.scr";
+    std::string text = "screenkit 1\n";
+    for (int i = 0; i < 150; i++) text += "colour blue\n";
+    spill(path, text);
+    symbols s;
+    static char report[1 << 16];
+    EXPECT_EQ(screenkit_check(path.c_str(), s.list, "popup", nullptr, 0, report, sizeof report), 1);
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 101u);
+    EXPECT_EQ(lines[0], path + ":2: unknown keyword \"colour\"");
+    EXPECT_EQ(lines[99], path + ":101: unknown keyword \"colour\"");
+    EXPECT_EQ(lines[100], path + ":102: 100 problems so far; the rest of the file is not read");
+    remove(path.c_str());
+}
+
 // Only a regular file is read: nothing else can hang or fool the reader.
 TEST_F(files, refuses_what_is_not_a_regular_file_at_once) {
     symbols s;
