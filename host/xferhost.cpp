@@ -233,6 +233,8 @@ options parse_options(int argc, char **argv) {
             if (arg == "--keys-file") {
                 script.clear();
                 if (!read_whole_file(text, &script, &why)) input_error("--keys-file", std::string(text) + ": " + why);
+                // A file's last line ends too.
+                script.erase(script.find_last_not_of("\r\n") + 1);
             }
             o.scripted = true;
             o.keys.clear();

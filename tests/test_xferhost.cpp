@@ -231,7 +231,7 @@ TEST(Xferhost, TakesLongInputsFromFiles) {
     write_file(params, text);
     std::string script;
     for (int i = 0; i < 99998; i++) script += "space\n";
-    script += "end\r\nenter";
+    script += "end\r\nenter\n";
     write_file(keys, script);
     outcome o = xferhost({"framing", "--params-file", params, "--keys-file", keys});
     EXPECT_EQ(o.status, 0) << o.err;
