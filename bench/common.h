@@ -40,6 +40,7 @@ const char *const library_suffix = ".so";
 #endif
 
 using devsupport::program_directory;
+using devsupport::still_loaded;
 
 // The benchmark programs sit in <build>/bench, beside <build>/stage.
 inline std::string stage_directory() { return program_directory() + ".." + separator + "stage" + separator; }
@@ -84,17 +85,6 @@ inline void *find_export(void *module, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(reinterpret_cast<HMODULE>(module), name));
 #else
     return dlsym(module, name);
-#endif
-}
-
-// True when the library at `path` is still mapped into the process.
-inline bool still_loaded(const std::string &path) {
-#if defined(_WIN32)
-    return GetModuleHandleA(path.c_str()) != nullptr;
-#else
-    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (module) dlclose(module);
-    return module != nullptr;
 #endif
 }
 

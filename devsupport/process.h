@@ -1,5 +1,6 @@
 /* Small helpers the host program, the tests and the benchmarks share: where
- * the running program lives, and (Windows) a loaded module's import slots.
+ * the running program lives, whether a library is still loaded, and
+ * (Windows) a loaded module's import slots.
  * Development tools only; nothing here goes into a plug-in. */
 #ifndef DEVSUPPORT_PROCESS_H
 #define DEVSUPPORT_PROCESS_H
@@ -11,6 +12,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <dlfcn.h>
 #include <unistd.h>
 #endif
 
@@ -29,6 +31,17 @@ inline std::string program_directory() {
     if (n <= 0) return "./";
     std::string s(path, static_cast<size_t>(n));
     return s.substr(0, s.rfind('/') + 1);
+#endif
+}
+
+/* True when the library at `path` is still mapped into the process. */
+inline bool still_loaded(const std::string &path) {
+#if defined(_WIN32)
+    return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module) dlclose(module);
+    return module != nullptr;
 #endif
 }
 

@@ -7,12 +7,7 @@
 
 #include "fixture.h"
 #include "hostlib.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "process.h"
 
 namespace {
 
@@ -54,16 +49,6 @@ TEST(Load, TablesHoldTheToolkitsOwnRoutines) {
     }
 }
 
-bool still_loaded(const std::string &path) {
-#if defined(_WIN32)
-    return GetModuleHandleA(path.c_str()) != nullptr;
-#else
-    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (module) dlclose(module);
-    return module != nullptr;
-#endif
-}
-
 // The host's threads are not the plug-in's: once it is loaded, starting and
 // ending threads runs nothing of it, and unloading runs only the entry rule
 // of the Windows entry point (nothing on Linux), with no other call out.
@@ -84,7 +69,7 @@ TEST(Load, HostThreadsRunNothingAndUnloadingOnlyTheEntryRule) {
 
         before = hostlib_hook_count();
         harness::unload(&p);
-        ASSERT_FALSE(still_loaded(harness::plugin_path(base))) << base << " is loaded elsewhere in this program";
+        ASSERT_FALSE(devsupport::still_loaded(harness::plugin_path(base))) << base << " is loaded elsewhere in this program";
         EXPECT_EQ(hostlib_hook_count() - before, hooks_at_unload) << base << " at unload";
         std::vector<std::string> lines = harness::trace::lines();
         harness::trace::stop();
