@@ -231,32 +231,51 @@ TEST(Console, DialogsRunFromInputRecords) {
     }
 }
 
-// The console is left as it was: its mode, its cursor, and the cells the
-// dialog covered.
+// The console is left as it was, however the run ends: its mode, its
+// cursor, and the cells the dialog covered.
 TEST(Console, IsRestoredAfterTheRun) {
-    SMALL_RECT w = window();
-    const char marker[] = "left here before the dialog";
-    DWORD n = 0;
-    COORD at = {w.Left, w.Top};
-    WriteConsoleOutputCharacterA(out, marker, sizeof marker - 1, at, &n);
-    DWORD mode_before = 0;
-    GetConsoleMode(in, &mode_before);
-    CONSOLE_CURSOR_INFO cursor_before;
-    GetConsoleCursorInfo(out, &cursor_before);
+    const struct {
+        const char *ending;
+        std::vector<INPUT_RECORD> later;
+        int result;
+    } cases[] = {
+        {"Escape", {}, 1},
+        {"Ctrl-C", {key('C', 3, LEFT_CTRL_PRESSED)}, 1},
+        {"accepted", {key(VK_END), key(VK_RETURN, L'\r')}, 0},
+    };
+    for (const auto &c : cases) {
+        SMALL_RECT w = window();
+        const char marker[] = "left here before the dialog";
+        DWORD n = 0;
+        COORD at = {w.Left, w.Top};
+        WriteConsoleOutputCharacterA(out, marker, sizeof marker - 1, at, &n);
+        DWORD mode_before = 0;
+        GetConsoleMode(in, &mode_before);
+        CONSOLE_CURSOR_INFO cursor_before;
+        GetConsoleCursorInfo(out, &cursor_before);
+        CONSOLE_SCREEN_BUFFER_INFO before;
+        GetConsoleScreenBufferInfo(out, &before);
 
-    shown_at = where("Framing_.L01");
-    fixture::run r = run_with("Framing_", "", {key(VK_SPACE, L' ')});
-    EXPECT_EQ(r.result, 1);
+        shown_at = where("Framing_.L01");
+        fixture::run r = run_with("Framing_", "", {key(VK_SPACE, L' ')}, c.later);
+        EXPECT_EQ(r.result, c.result) << c.ending;
 
-    char back[sizeof marker] = {};
-    ReadConsoleOutputCharacterA(out, back, sizeof marker - 1, at, &n);
-    EXPECT_STREQ(back, marker);
-    DWORD mode_after = 0;
-    GetConsoleMode(in, &mode_after);
-    EXPECT_EQ(mode_after, mode_before);
-    CONSOLE_CURSOR_INFO cursor_after;
-    GetConsoleCursorInfo(out, &cursor_after);
-    EXPECT_EQ(cursor_after.bVisible, cursor_before.bVisible);
+        char back[sizeof marker] = {};
+        ReadConsoleOutputCharacterA(out, back, sizeof marker - 1, at, &n);
+        EXPECT_STREQ(back, marker) << c.ending;
+        DWORD mode_after = 0;
+        GetConsoleMode(in, &mode_after);
+        EXPECT_EQ(mode_after, mode_before) << c.ending;
+        CONSOLE_CURSOR_INFO cursor_after;
+        GetConsoleCursorInfo(out, &cursor_after);
+        EXPECT_EQ(cursor_after.bVisible, cursor_before.bVisible) << c.ending;
+        EXPECT_EQ(cursor_after.dwSize, cursor_before.dwSize) << c.ending;
+        CONSOLE_SCREEN_BUFFER_INFO after;
+        GetConsoleScreenBufferInfo(out, &after);
+        EXPECT_EQ(after.wAttributes, before.wAttributes) << c.ending << ": the colours";
+        EXPECT_EQ(after.dwCursorPosition.X, before.dwCursorPosition.X) << c.ending;
+        EXPECT_EQ(after.dwCursorPosition.Y, before.dwCursorPosition.Y) << c.ending;
+    }
 }
 
 }  // namespace
