@@ -249,10 +249,11 @@ TEST(Console, IsRestoredAfterTheRun) {
         DWORD n = 0;
         COORD at = {w.Left, w.Top};
         WriteConsoleOutputCharacterA(out, marker, sizeof marker - 1, at, &n);
-        DWORD mode_before = 0;
-        GetConsoleMode(in, &mode_before);
-        CONSOLE_CURSOR_INFO cursor_before;
-        GetConsoleCursorInfo(out, &cursor_before);
+        // A console as a shell leaves it, whatever an earlier run left.
+        const DWORD mode_before = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+        ASSERT_TRUE(SetConsoleMode(in, mode_before));
+        CONSOLE_CURSOR_INFO cursor_before = {25, TRUE};
+        ASSERT_TRUE(SetConsoleCursorInfo(out, &cursor_before));
         CONSOLE_SCREEN_BUFFER_INFO before;
         GetConsoleScreenBufferInfo(out, &before);
 
