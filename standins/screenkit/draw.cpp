@@ -90,7 +90,6 @@ void sk::utf8(std::string &out, unsigned code) {
     }
 }
 
-
 void sk::draw_field(sk_dialog *d, int index) {
     const sk::field &f = d->def.fields[index];
     reinterpret_cast<draw_routine>(f.funcs.draw)(d, f.number);

@@ -27,7 +27,6 @@ int sk::pc_key(int ch) {
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <wchar.h>
 
 namespace {
