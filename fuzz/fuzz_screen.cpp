@@ -19,6 +19,7 @@
 //    the script's end-run entry; a handler may close the dialog during the
 //    run.
 //  - At the end nothing is open and no dialog is alive, and nothing leaks.
+#include <ctype.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -283,6 +284,18 @@ std::string checked(const sk_symbol *list, const int *fields, int count, int siz
     return text;
 }
 
+// A warning or a note says so right after its place, "FILE:LINE: " or
+// "FILE: "; the same words later in the line are the file's own text.
+bool remark(const std::string &line) {
+    size_t at = file_name.size();
+    if (at < line.size() && line[at] == ':') {
+        size_t end = at + 1;
+        while (end < line.size() && isdigit(static_cast<unsigned char>(line[end]))) end++;
+        if (end > at + 1) at = end;
+    }
+    return line.compare(at, 11, ": warning: ") == 0 || line.compare(at, 8, ": note: ") == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -325,8 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (end == std::string::npos) broken("checker report does not end its last line", report);
         const std::string line = report.substr(at, end - at);
         if (line.compare(0, file_name.size(), file_name) != 0) broken("checker line does not name the file", line);
-        if (line.find(": warning: ") == std::string::npos && line.find(": note: ") == std::string::npos)
-            problems.push_back(line);
+        if (!remark(line)) problems.push_back(line);
         at = end + 1;
     }
     if ((status == 0) != problems.empty()) broken("checker status and its problems disagree", report);
