@@ -22,7 +22,8 @@
 //
 // The file's outcome is foreseen with the symbol list the screen-file
 // format documents, opened here before the call; the dialog's fields are
-// probed the same way. What must hold:
+// probed the same way. The marks and the cursor are foreseen by the key
+// rules of key_model.h. What must hold:
 //  - the result is 0, 1 or 2; 2 exactly when no file opens (report 30000
 //    naming the fallback's file) or the one that opens has no "popup"
 //    (report 30001 naming it), one report then and none otherwise;
@@ -79,9 +80,9 @@
 
 #include "host_records.h"
 #include "hostlib.h"
+#include "key_model.h"
 #include "keys.h"
 #include "screenkit.h"
-#include "tokens.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -96,13 +97,12 @@ typedef int (*setup_parms_fn)(void *, host_context *, char *);
 struct deliverable {
     const char *base;
     const char *display_name;
-    std::vector<int> option_fields;
-    std::vector<std::string> answers;  // "" and one per option token
-    const char *screen_file;           // a good one
+    const fuzz::key_rules &rules;
+    const char *screen_file;  // a good one
 };
 
 const deliverable framing = {
-    "Framing_", "ASTM 1381", {3, 4}, {"", "blk"},
+    "Framing_", "ASTM 1381", fuzz::framing_rules,
     "screenkit 1\n"
     "dialog popup\n"
     "  title \"ASTM 1381\"\n"
@@ -116,7 +116,7 @@ const deliverable framing = {
     "end\n"};
 
 const deliverable rawline = {
-    "Rawline_", "No protocol", {2, 3, 4, 5}, {"", "cs", "ce", "cb", "cd"},
+    "Rawline_", "No protocol", fuzz::rawline_rules,
     "screenkit 1\n"
     "dialog popup\n"
     "  title \"No protocol\"\n"
@@ -325,7 +325,7 @@ struct fields_seen {
 
 fields_seen probe_fields(sk_file *file) {
     fields_seen seen = {true, false};
-    for (int field : me.option_fields) {
+    for (int field : me.rules.option_fields) {
         sk_dialog *d = load_dialog(file, "popup", 1);
         if (!d) broken("popup loaded once but not twice");
         // RAWLINE_ marks field 3 itself and keeps the file's other texts.
@@ -350,41 +350,8 @@ fields_seen probe_fields(sk_file *file) {
 // marked field numbers.
 std::string marks_of(sk_dialog *d) {
     std::string m;
-    for (int field : me.option_fields)
+    for (int field : me.rules.option_fields)
         if (marked(get_field_text(d, field))) m += static_cast<char>('0' + field);
-    return m;
-}
-
-std::string answer_of(const std::string &marks) {
-    if (is_framing) return marks.find('4') != std::string::npos ? "blk" : "";
-    for (int i = 0; i < 4; i++)
-        if (marks.find(static_cast<char>('2' + i)) != std::string::npos) return me.answers[static_cast<size_t>(i) + 1];
-    return "";
-}
-
-bool same_letters(const std::string &a, const char *b) {
-    if (a.size() != strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != b[i]) return false;
-    }
-    return true;
-}
-
-// The marks the parameter string leaves, under the probe's conditions.
-std::string marks_from(const std::string &parameters, bool null_parameters) {
-    std::string m = "3";
-    if (null_parameters) return m;
-    for (const fuzz::piece &t : fuzz::tokens(parameters)) {
-        if (is_framing) {
-            if (same_letters(t.text, "blk")) m = "4";
-        } else {
-            for (int i = 0; i < 4; i++)
-                if (same_letters(t.text, me.answers[static_cast<size_t>(i) + 1].c_str()))
-                    m = std::string(1, static_cast<char>('2' + i));
-        }
-    }
     return m;
 }
 
@@ -399,54 +366,14 @@ struct watch {
 
 void record_trace(const char *line) { watched.trace->push_back(line); }
 
-bool is_option(int field) {
-    return std::find(me.option_fields.begin(), me.option_fields.end(), field) != me.option_fields.end();
-}
-
-bool has_field(int field) {
-    goto_field(watched.mirror, field);
-    return current_field(watched.mirror) == field;
-}
-
-// Where the key rules put the cursor after KEY in FIELD, or -2 where they
-// leave it to the toolkit's behaviour of the field's kind.
-int expected_cursor(int field, int key) {
-    const int first = me.option_fields.front();
-    const auto toolkit_move = [&](void (*move)(sk_dialog *)) {
-        goto_field(watched.mirror, field);
-        move(watched.mirror);
-        return current_field(watched.mirror);
-    };
-    if (SK_IS_CLICK(key) || SK_IS_END_RUN(key)) return -2;
-    switch (key) {
-    case SK_KEY_HOME: return has_field(first) ? first : field;
-    case SK_KEY_END: return 0;
-    case SK_KEY_UP: return toolkit_move(field_up);
-    case SK_KEY_DOWN: return toolkit_move(field_down);
-    case SK_KEY_TAB: return toolkit_move(next_field);
-    case SK_KEY_SHIFT_TAB: return toolkit_move(prev_field);
-    default: break;
-    }
-    if (!is_option(field)) return key == SK_KEY_ENTER && field == 0 ? 0 : -2;
-    if (key == SK_KEY_ENTER) {
-        size_t i = static_cast<size_t>(std::find(me.option_fields.begin(), me.option_fields.end(), field) -
-                                       me.option_fields.begin());
-        int next = i + 1 < me.option_fields.size() ? me.option_fields[i + 1] : 0;
-        return has_field(next) ? next : field;
-    }
-    const int c = key & 0xFF;
-    if (key == SK_KEY_SELECT || (c >= 0x20 && c <= 0x7E)) return field;
-    return -2;
-}
-
 void observe(sk_dialog *d, int key) {
     if (get_u32(watched.context + 0x28) != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d)))
         broken("active_window does not hold the dialog during the run");
     screenkit_set_trace(nullptr);  // the test's own calls
     const int now = current_field(d);
     if (watched.mirror && watched.field != -1) {
-        const int want = expected_cursor(watched.field, key);
-        if (want != -2 && want != now) {
+        const int want = fuzz::expected_cursor(me.rules, watched.mirror, watched.field, key);
+        if (want != fuzz::cursor_left_to_toolkit && want != now) {
             char k[64];
             snprintf(k, sizeof k, "key 0x%04X in field %d: field %d, not %d", key & 0xFFFF, watched.field, now, want);
             broken("the cursor after a key", k);
@@ -705,7 +632,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (result == 0 && params) {
         answer = std::string(params, strnlen(params, room));
         if (answer.size() >= room) broken("answer without a terminator in the buffer");
-        if (std::find(me.answers.begin(), me.answers.end(), answer) == me.answers.end())
+        if (std::find(me.rules.answers.begin(), me.rules.answers.end(), answer) == me.rules.answers.end())
             broken("answer is none of the deliverable's", shown(answer));
         changed_from = guard;
         for (size_t i = 0; i < guard; i++)
@@ -717,12 +644,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         broken("buffer changed without an acceptance", std::to_string(result));
     if (result == 0) {
         if (watched.marks.empty()) broken("accepted without a key");
-        const std::string expected = answer_of(watched.marks.back());
+        const std::string expected = fuzz::answer_of(me.rules, watched.marks.back());
         if (params && answer != expected)
             broken("answer is not what the marks gave", shown(answer) + " with marks \"" + watched.marks.back() + "\"");
     }
     if (watched.invariant && !watched.marks.empty()) {
-        const std::string want = marks_from(parameters, null_parameters);
+        const std::string want = fuzz::marks_from(me.rules, parameters, null_parameters);
         if (watched.marks.front() != want)
             broken("the parameter string's marks", "\"" + watched.marks.front() + "\" instead of \"" + want + "\"");
     }

@@ -78,7 +78,7 @@ for r in $(seq "$runs"); do
       spawn cg "round-$side-$base-$r" "bench_${side}_round" $lb/bench_roundtrip $side $base $rounds
     done
     for size in 0 $sizes; do
-      spawn cg "situ-$base-$size-$r" bench_scan_round $lb/bench_roundtrip scan $base $size 1
+      spawn cg "situ-$base-$size-$r" bench_scan_round $lb/bench_scan_setup $base $size 1
     done
   done
   for size in $sizes; do
@@ -127,8 +127,8 @@ say "allocations, toolkit call sequences, times"
 for base in Framing_ Rawline_; do
   $lb/bench_roundtrip verify $base >"$work/verify-linux-$base.txt"
   wine_run $wb/bench_roundtrip.exe verify $base >"$work/verify-windows-$base.txt"
-  $lb/bench_allocs allocs $base 10 >"$work/allocs-linux-$base.txt"
-  wine_run $wb/bench_allocs.exe allocs $base 10 >"$work/allocs-windows-$base.txt"
+  $lb/bench_allocs $base 10 >"$work/allocs-linux-$base.txt"
+  wine_run $wb/bench_allocs.exe $base 10 >"$work/allocs-windows-$base.txt"
 done
 for r in $(seq "$runs"); do
   for base in Framing_ Rawline_; do
@@ -314,7 +314,7 @@ echo
 cat <<EOF
 The same through the real thing: \`setup_parms\` of the staged plug-in with
 the string as its parameter string, the dialog cancelled at once
-(\`bench_scan_round\`): the instructions beyond those of an empty string, per
+(\`bench_scan_round\` in bench/bench_scan_setup.cpp): the instructions beyond those of an empty string, per
 byte. Each token also goes to the deliverable's token handler, whose toolkit
 calls are counted too.
 
