@@ -24,6 +24,7 @@
 #include "common.h"
 #include "host_records.h"
 #include "hostlib.h"
+#include "plugin_symbols.h"
 #include "screenkit.h"
 
 #if !defined(_WIN32)
@@ -136,12 +137,15 @@ namespace direct {
 // The name is composed once, before the rounds: the direct side does no
 // more than the toolkit calls themselves.
 char screen_name[512];
+const sk_symbol *symbols;  // the plug-in's own, handed over once
 sk_dialog *dialog;
 bool composed;
 char answer[4];
 
 void set_up(const char *base) {
     snprintf(screen_name, sizeof screen_name, "%sDLLS\\XFER\\%s.L01", bench::samples_directory().c_str(), base);
+    symbols = devsupport::plugin_symbols(plugin.setup_parms);
+    if (!symbols) bench::die(std::string(base) + " handed the toolkit no symbol list");
 }
 
 bool marked(int field) { return static_cast<unsigned char>(get_field_text(dialog, field)[0]) == 0xFB; }
@@ -265,7 +269,7 @@ void rawline_marks(const char *params) {
 bool framing = true;
 
 int setup(host_context *context, char *params) {
-    sk_file *file = open_screen_file(screen_name, screenkit_plugin_symbols());
+    sk_file *file = open_screen_file(screen_name, symbols);
     if (!file) return 2;
     dialog = load_dialog(file, "popup", 1);
     close_screen_file(file);

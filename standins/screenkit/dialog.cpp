@@ -356,6 +356,7 @@ void screenkit_reset(void) {
     kit.script.clear();
     kit.last_screen.clear();
     kit.journal.clear();
+    sk::forget_files();
     sk::term_end();
     sk::term_forget();
 }

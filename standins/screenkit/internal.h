@@ -49,6 +49,7 @@ struct cell {
 // every one of them in *all. *bytes gets what the file holds (reader.cpp).
 bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                       std::vector<std::string> *all = nullptr, std::string *bytes = nullptr);
+void forget_files();  // the handed list and the refusal, as screenkit_reset() does
 
 // The symbol list (symbols.cpp). SECTION is the number of the "$n" entry
 // that opens it: 0 field behaviours, 5 borders, 10 window classes; -1 is

@@ -20,7 +20,9 @@ namespace {
 
 struct files_state {
     int open;
-} files = {0};
+    const sk_symbol *handed;  // the list of the latest open_screen_file, failed or not
+    bool refusing;            // screenkit_refuse_files
+} files = {0, nullptr, false};
 
 const size_t MAX_FILE = 1 << 20;  // screen files are a few KiB; anything bigger is not one
 const size_t MAX_PROBLEMS = 100;  // then the checker stops, as a compiler does
@@ -430,6 +432,11 @@ std::string local_name(const char *name) {
 
 }  // namespace
 
+void sk::forget_files() {
+    files.handed = nullptr;
+    files.refusing = false;
+}
+
 bool sk::read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                           std::vector<std::string> *all, std::string *bytes) {
     parser p = {local_name(name), symbols, 0, std::string(), {}, out, nullptr, false};
@@ -451,6 +458,13 @@ extern "C" {
 
 sk_file *open_screen_file(const char *name, const sk_symbol *symbols) {
     sk::trace("open_screen_file %s", name ? name : "");
+    files.handed = symbols;
+    if (files.refusing) {
+        std::string error = std::string(name ? name : "") + ": refused: the toolkit refuses every screen file now";
+        sk::set_error(error);
+        sk::note("refused " + error);
+        return nullptr;
+    }
     if (!name || !*name) {
         sk::set_error("open_screen_file: no file name");
         return nullptr;
@@ -477,5 +491,12 @@ void close_screen_file(sk_file *file) {
 }
 
 int screenkit_open_files(void) { return files.open; }
+
+void screenkit_refuse_files(int on) {
+    files.refusing = on != 0;
+    if (files.refusing) files.handed = nullptr;
+}
+
+const sk_symbol *screenkit_handed_symbols(void) { return files.handed; }
 
 }  // extern "C"

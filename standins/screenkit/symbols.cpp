@@ -100,33 +100,3 @@ std::string sk::suggestion(const sk_symbol *symbols, const std::string &word, in
         s += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
     return s;
 }
-
-extern "C" {
-const sk_symbol *screenkit_plugin_symbols(void) {
-    static const sk_field_funcs menu = {reinterpret_cast<sk_routine>(gmenu_key_routine),
-                                        reinterpret_cast<sk_routine>(gmenu_select_routine),
-                                        reinterpret_cast<sk_routine>(gmenu_draw_routine), nullptr, nullptr, 0};
-    static const sk_field_funcs text = {reinterpret_cast<sk_routine>(string_key_routine), nullptr,
-                                        reinterpret_cast<sk_routine>(string_draw_routine), nullptr, nullptr,
-                                        0xFFF1};
-    static const sk_symbol list[] = {
-        {"$0", nullptr, nullptr},
-        {"my_gmenu_funcs", nullptr, &menu},
-        {"my_string_funcs", nullptr, &text},
-        {"$9", nullptr, nullptr},
-        {"$10", nullptr, nullptr},
-        {"sedwin_Class", reinterpret_cast<sk_routine>(window_class_routine), nullptr},
-        {"$5", nullptr, nullptr},
-        {"bd_prompt", reinterpret_cast<sk_routine>(border_routine), nullptr},
-        {"$6", nullptr, nullptr},
-        {"$1", nullptr, nullptr},
-        {"$4", nullptr, nullptr},
-        {"$2", nullptr, nullptr},
-        {"$8", nullptr, nullptr},
-        {nullptr, nullptr, nullptr},
-    };
-    return list;
-}
-
-
-}  // extern "C"
