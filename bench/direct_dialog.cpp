@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "common.h"
+#include "plugin_symbols.h"
+#include "roundtrip.h"
 #include "screenkit.h"
 
 #if !defined(_WIN32)
@@ -23,6 +25,7 @@ const char mark[] = "\xFB";
 // The name is composed once, before the rounds: the direct side does no
 // more than the toolkit calls themselves.
 char screen_name[512];
+const sk_symbol *symbols;  // the plug-in's own, handed over once
 sk_dialog *dialog;
 bool composed;
 char answer[4];
@@ -153,10 +156,12 @@ bool framing = true;
 void set_up(const char *base) {
     snprintf(screen_name, sizeof screen_name, "%sDLLS\\XFER\\%s.L01", bench::samples_directory().c_str(), base);
     framing = !strcmp(base, "Framing_");
+    symbols = devsupport::plugin_symbols(bench::plugin.setup_parms);
+    if (!symbols) bench::die(std::string(base) + " handed the toolkit no symbol list");
 }
 
 int setup(host_context *context, char *params) {
-    sk_file *file = open_screen_file(screen_name, screenkit_plugin_symbols());
+    sk_file *file = open_screen_file(screen_name, symbols);
     if (!file) return 2;
     dialog = load_dialog(file, "popup", 1);
     close_screen_file(file);

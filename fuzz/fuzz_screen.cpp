@@ -23,6 +23,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <dlfcn.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "plugin_symbols.h"
 #include "screenkit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
@@ -40,31 +42,13 @@ namespace {
 sk_routine as_routine(int (*r)(sk_dialog *, int)) { return reinterpret_cast<sk_routine>(r); }
 sk_routine as_routine(int (*r)(sk_dialog *, int, int)) { return reinterpret_cast<sk_routine>(r); }
 
-sk_field_funcs gmenu_funcs, string_funcs, mixed_funcs;
+sk_field_funcs mixed_funcs;
 
-// The names the plug-ins hand over, in their sections, and some the toolkit
-// must refuse: a record that is neither kind, a record-less entry, routines
-// in the wrong section, sections that hold nothing.
-sk_symbol symbols[] = {
-    {"$0", nullptr, nullptr},
-    {"my_gmenu_funcs", nullptr, &gmenu_funcs},
-    {"my_string_funcs", nullptr, &string_funcs},
-    {"mixed_funcs", nullptr, &mixed_funcs},
-    {"no_funcs", nullptr, nullptr},
-    {"$9", nullptr, nullptr},
-    {"$10", nullptr, nullptr},
-    {"sedwin_Class", nullptr, nullptr},
-    {"wrong_Class", nullptr, nullptr},
-    {"$5", nullptr, nullptr},
-    {"bd_prompt", nullptr, nullptr},
-    {"bd_wrong", nullptr, nullptr},
-    {nullptr, nullptr, &gmenu_funcs},  // unnamed: passed over
-    {"$6x", nullptr, nullptr},
-    {"odd_entry", nullptr, &gmenu_funcs},
-    {"$1234567", nullptr, nullptr},
-    {"far_entry", nullptr, &gmenu_funcs},
-    {nullptr, nullptr, nullptr},
-};
+// The list the staged plug-in hands over, then entries the toolkit must
+// refuse: a record that is neither kind, a record-less entry, routines in
+// the wrong section, sections that hold nothing. A section opened again
+// goes on where it left off.
+std::vector<sk_symbol> symbols;
 
 std::string directory, file_name;
 
@@ -74,14 +58,36 @@ std::string directory, file_name;
 }
 
 void fill_symbols() {
-    gmenu_funcs = {as_routine(gmenu_key_routine), as_routine(gmenu_select_routine), as_routine(gmenu_draw_routine),
-                   nullptr, nullptr, 0};
-    string_funcs = {as_routine(string_key_routine), nullptr, as_routine(string_draw_routine), nullptr, nullptr, 0xFFF1};
+    void *plugin = dlopen(XFER_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!plugin) broken("cannot load the plug-in", dlerror());
+    typedef int (*setup_parms_fn)(void *, host_context *, char *);
+    setup_parms_fn setup_parms = reinterpret_cast<setup_parms_fn>(dlsym(plugin, "setup_parms"));
+    if (!setup_parms) broken("the plug-in has no setup_parms");
+    const sk_symbol *handed = devsupport::plugin_symbols(setup_parms);
+    if (!handed) broken("the plug-in handed the toolkit no symbol list");
+    const void *menu = nullptr;  // the plug-in's menu-item record, for the odd entries
+    for (const sk_symbol *e = handed; e->name || e->routine || e->data; e++) {
+        symbols.push_back(*e);
+        if (e->data && static_cast<const sk_field_funcs *>(e->data)->key == as_routine(gmenu_key_routine)) menu = e->data;
+    }
+    if (!menu) broken("the plug-in's list has no menu-item record");
     mixed_funcs = {as_routine(gmenu_key_routine), nullptr, as_routine(string_draw_routine), nullptr, nullptr, 0};
-    symbols[7].routine = as_routine(window_class_routine);
-    symbols[8].routine = as_routine(border_routine);
-    symbols[10].routine = as_routine(border_routine);
-    symbols[11].routine = as_routine(window_class_routine);
+    const sk_symbol extra[] = {
+        {"$0", nullptr, nullptr},
+        {"mixed_funcs", nullptr, &mixed_funcs},
+        {"no_funcs", nullptr, nullptr},
+        {"$10", nullptr, nullptr},
+        {"wrong_Class", as_routine(border_routine), nullptr},
+        {"$5", nullptr, nullptr},
+        {"bd_wrong", as_routine(window_class_routine), nullptr},
+        {nullptr, nullptr, menu},  // unnamed: passed over
+        {"$6x", nullptr, nullptr},
+        {"odd_entry", nullptr, menu},
+        {"$1234567", nullptr, nullptr},
+        {"far_entry", nullptr, menu},
+        {nullptr, nullptr, nullptr},
+    };
+    symbols.insert(symbols.end(), extra, extra + sizeof extra / sizeof extra[0]);
 }
 
 void remove_directory() {
@@ -320,14 +326,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<std::string> lines = lines_of(contents);
     const std::vector<int> keys = fuzz::key_script(script_line(lines), 64);
 
-    sk_file *file = open_screen_file(file_name.c_str(), symbols);
+    sk_file *file = open_screen_file(file_name.c_str(), symbols.data());
     const std::string reason = screenkit_last_error();
     const int fields[] = {0, 3, 4};
     int status = -1;
-    const std::string report = checked(symbols, fields, 3, 1 << 20, &status);  // room for all it says
+    const std::string report = checked(symbols.data(), fields, 3, 1 << 20, &status);  // room for all it says
     int short_status = -1;
     const int short_size = static_cast<int>(size % 23) + 1;
-    const std::string short_report = checked(symbols, fields, 3, short_size, &short_status);
+    const std::string short_report = checked(symbols.data(), fields, 3, short_size, &short_status);
     if (short_status != status || short_report != report.substr(0, static_cast<size_t>(short_size) - 1))
         broken("checker report in a short buffer is not the start of the whole one");
     // Problems make a file unfit; warnings and notes, a line each after

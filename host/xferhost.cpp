@@ -20,6 +20,7 @@
 
 #include "host_records.h"
 #include "hostlib.h"
+#include "plugin_symbols.h"
 #include "process.h"
 #include "screenkit.h"
 
@@ -371,8 +372,9 @@ void print_reports() {
     }
 }
 
-// Checks a screen file as the plug-in named `name` would open it.
-int check_screen_file(const char *file, const std::string &name) {
+// Checks a screen file as the plug-in named `name` would open it, with the
+// symbol list that plug-in hands to the toolkit.
+int check_screen_file(const char *file, const std::string &name, setup_parms_fn setup_parms) {
     static const int framing_fields[] = {0, 3, 4};
     static const int rawline_fields[] = {0, 2, 3, 4, 5};
     const int *fields;
@@ -388,8 +390,13 @@ int check_screen_file(const char *file, const std::string &name) {
                 quoted(name.c_str(), name.size()).c_str());
         return 2;
     }
+    const sk_symbol *symbols = devsupport::plugin_symbols(setup_parms);
+    if (!symbols) {
+        fprintf(stderr, "xferhost: %s handed the toolkit no symbol list\n", quoted(name.c_str(), name.size()).c_str());
+        return 2;
+    }
     static char report[65536];
-    int status = screenkit_check(file, screenkit_plugin_symbols(), "popup", fields, count, report, sizeof report);
+    int status = screenkit_check(file, symbols, "popup", fields, count, report, sizeof report);
     fputs(report, stderr);  // every problem, warning and note, a line each
     if (report[0] && report[strlen(report) - 1] != '\n') fputc('\n', stderr);
     if (status != 0) return 1;
@@ -422,7 +429,7 @@ int main(int argc, char **argv) {
     p.get_name(nullptr, name, sizeof name);
     std::string display(name, trimmed_length(name, sizeof name));
 
-    if (o.check) return check_screen_file(o.check, display);
+    if (o.check) return check_screen_file(o.check, display, p.setup_parms);
 
     if (o.scripted) {
         screenkit_set_keys(o.keys.data(), static_cast<int>(o.keys.size()));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "plugin_symbols.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ std::vector<std::wstring> rows_of(sk_dialog *d) {
 // A sample dialog's grid, whose size places it in the window as the front
 // end does.
 std::vector<std::wstring> rows_of(const char *file) {
-    sk_file *f = open_screen_file((harness::samples_dir() + "DLLS\\XFER\\" + file).c_str(), screenkit_plugin_symbols());
+    sk_file *f = open_screen_file((harness::samples_dir() + "DLLS\\XFER\\" + file).c_str(),
+                                   devsupport::plugin_symbols(harness::load("Framing_").setup_parms));
     sk_dialog *d = f ? load_dialog(f, "popup", 1) : nullptr;
     close_screen_file(f);
     if (!d) return {};

@@ -9,6 +9,7 @@
 
 #include "fixture.h"
 #include "hostlib.h"
+#include "plugin_symbols.h"
 
 using fixture::call;
 using fixture::keys;
@@ -289,6 +290,21 @@ TEST(CallOrder, FollowsTheFrameStepByStep) {
         "close_dialog",
     };
     EXPECT_EQ(calls, expected);
+}
+
+// What the host program's checker and the toolkit tests read screen files
+// with is the very list each plug-in hands over when it runs a dialog.
+TEST(ScreenSymbols, HandedOverOutsideARunAsInOne) {
+    for (const char *base : {"Framing_", "Rawline_"}) {
+        call k;
+        k.base = base;
+        k.keys = fixture::keys("esc");
+        run r = perform(k);
+        EXPECT_EQ(r.result, 1) << base;
+        const sk_symbol *in_a_run = screenkit_handed_symbols();
+        EXPECT_NE(in_a_run, nullptr) << base;
+        EXPECT_EQ(devsupport::plugin_symbols(harness::load(base).setup_parms), in_a_run) << base;
+    }
 }
 
 }  // namespace

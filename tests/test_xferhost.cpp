@@ -341,4 +341,25 @@ TEST(Xferhost, ChecksScreenFilesForThePluginTheyAreFor) {
     }
 }
 
+// The checker knows the names only from the symbol list the loaded
+// plug-in hands to the toolkit: its suggestions name what that list holds.
+TEST(Xferhost, CheckerSuggestsTheNamesThePluginHandsOver) {
+    const std::string path = tests_dir() + "misspelt.L01";
+    write_file(path, "screenkit 1\ndialog popup\n  title \"x\"\n  size 9 42\n  class sedwin_class\n"
+                     "  border bd_prompt\n  field 0 My_Gmenu_Funcs at 7 4 width 2 text \"OK\"\nend\n");
+    const std::string suggestions[] = {
+        ":5: unknown symbol \"sedwin_class\" (not in the symbol list); did you mean sedwin_Class? "
+        "A window class ($10) may be sedwin_Class",
+        ":7: unknown symbol \"My_Gmenu_Funcs\" (not in the symbol list); did you mean my_gmenu_funcs? "
+        "A field behaviour ($0) may be my_gmenu_funcs or my_string_funcs",
+    };
+    for (const char *plugin : {"framing", "rawline"}) {
+        outcome o = xferhost({plugin, "--check", path});
+        EXPECT_EQ(o.status, 1) << plugin << "\n" << o.err;
+        for (const std::string &s : suggestions)
+            EXPECT_NE(o.err.find(path + s), std::string::npos) << plugin << ": no \"" << s << "\" in\n" << o.err;
+    }
+    remove(path.c_str());
+}
+
 }  // namespace

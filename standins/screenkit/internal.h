@@ -46,9 +46,26 @@ struct cell {
 };
 
 // Parses a screen file; false with the first "file:line: what" in error, and
-// every one of them in *all. *bytes gets what the file holds.
+// every one of them in *all. *bytes gets what the file holds (reader.cpp).
 bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                       std::vector<std::string> *all = nullptr, std::string *bytes = nullptr);
+void forget_files();  // the handed list and the refusal, as screenkit_reset() does
+
+// The symbol list (symbols.cpp). SECTION is the number of the "$n" entry
+// that opens it: 0 field behaviours, 5 borders, 10 window classes; -1 is
+// outside any section, -2 an unnumbered one.
+// Finds NAME among the list's entries; *section gets the one it stands in.
+const sk_symbol *lookup(const sk_symbol *list, const std::string &name, int *section);
+std::vector<std::string> names_in(const sk_symbol *list, int section);  // in the list's order
+std::string section_name(int section);  // what an entry of SECTION is, for messages
+// "; did you mean X? ..." and the names SECTION allows, for a name not in
+// the list; "" when the section has none.
+std::string suggestion(const sk_symbol *symbols, const std::string &word, int section);
+
+inline std::string decimal(int n) { return std::to_string(n); }
+// A routine of this toolkit's as it stands in a list or record.
+inline sk_routine own(int (*routine)(sk_dialog *, int)) { return reinterpret_cast<sk_routine>(routine); }
+inline sk_routine own(int (*routine)(sk_dialog *, int, int)) { return reinterpret_cast<sk_routine>(routine); }
 
 void trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
 bool tracing();
@@ -79,7 +96,8 @@ void term_show(const sk_dialog *dialog);
 bool term_read(const sk_dialog *dialog, int *input);  // false: no more input
 void term_end();
 void term_forget();
-int pc_key(int ch);  // a printable ASCII character's US-layout key code, or -1
+
+int pc_key(int ch);  // a printable ASCII character's US-layout key code, or -1 (keys.cpp)
 
 }  // namespace sk
 

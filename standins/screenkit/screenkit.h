@@ -173,7 +173,8 @@ SCREENKIT_API int border_routine(sk_dialog *dialog, int message);           /* [
 typedef void (*screenkit_trace_fn)(const char *line);
 typedef void (*screenkit_key_observer)(sk_dialog *dialog, int key);
 
-SCREENKIT_API void screenkit_reset(void);               /* forget script, reason, trace, observer, snapshot, terminal */
+SCREENKIT_API void screenkit_reset(void);               /* forget script, reason, trace, observer, snapshot, terminal,
+                                                           handed list; refusal off */
 SCREENKIT_API const char *screenkit_last_error(void);   /* "file:line: what"; "" after success */
 SCREENKIT_API int screenkit_open_files(void);           /* screen files open now */
 SCREENKIT_API int screenkit_live_dialogs(void);         /* dialogs loaded and not closed */
@@ -198,10 +199,19 @@ SCREENKIT_API const char *screenkit_journal(void);
  * -1 for a key it ignores, -2 for Ctrl-C, which cancels the dialog. */
 SCREENKIT_API int screenkit_console_key(unsigned virtual_key, unsigned character, unsigned control_state);
 #endif
-/* The symbol list the plug-ins hand to open_screen_file, made from this
- * toolkit's own routines: for the host program's checker and for tools that
- * open screen files as the plug-ins do. */
-SCREENKIT_API const sk_symbol *screenkit_plugin_symbols(void);
+/* The symbol list handed to the latest open_screen_file() since the last
+ * reset or the last screenkit_refuse_files(1), whether or not the file
+ * opened; null if none. It is the caller's memory (a plug-in's list lives
+ * as long as the plug-in stays loaded): how the host program's checker and
+ * the tools that open screen files as the plug-ins do get the plug-in's own
+ * list, and nothing that can drift from it. */
+SCREENKIT_API const sk_symbol *screenkit_handed_symbols(void);
+/* A failure switch: while ON is nonzero every open_screen_file() fails,
+ * leaving "NAME: refused: ..." as its reason, and still records the list it
+ * was handed. Switching it on forgets the list handed before, so that one
+ * setup_parms() call under it hands the plug-in's list over without running
+ * a dialog. screenkit_reset() switches it off. */
+SCREENKIT_API void screenkit_refuse_files(int on);
 /* 0 when FILE opens with SYMBOLS and its DIALOG has every one of FIELDS and
  * a menu item as field 0; else 1. REPORT gets every problem, one a line
  * ("file:line: what"), and then what works against a plug-in whose option

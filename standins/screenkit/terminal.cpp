@@ -4,19 +4,6 @@
 
 #include "internal.h"
 
-// US-layout scan codes, by scan code: the unshifted and the shifted character.
-static const char unshifted[] = "\0\0" "1234567890-=" "\0\0" "qwertyuiop[]" "\0\0" "asdfghjkl;'`" "\0\\"
-                                "zxcvbnm,./" "\0*\0 ";
-static const char shifted[] = "\0\0" "!@#$%^&*()_+" "\0\0" "QWERTYUIOP{}" "\0\0" "ASDFGHJKL:\"~" "\0|"
-                              "ZXCVBNM<>?" "\0*\0 ";
-
-int sk::pc_key(int ch) {
-    if (ch < 0x20 || ch > 0x7E) return -1;
-    for (int scan = 0; scan < static_cast<int>(sizeof unshifted) - 1; scan++)
-        if (unshifted[scan] == ch || shifted[scan] == ch) return scan << 8 | ch;
-    return -1;
-}
-
 #if !defined(_WIN32)  // Windows: console.cpp
 
 #define NCURSES_WIDECHAR 1

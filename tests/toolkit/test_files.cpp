@@ -326,6 +326,49 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
     EXPECT_EQ(std::string(tiny), small.substr(0, 7)) << "a short report is cut, and ends";
 }
 
+// The list handed to open_screen_file is kept whether or not the file
+// opens, and the refusal switch refuses even a good file but still keeps
+// the list: that is how the host program gets a plug-in's own list.
+TEST_F(files, keeps_the_list_it_was_handed_and_refuses_on_request) {
+    symbols first, second;
+    const std::string good = file("small.scr"), missing = file("nosuch.scr");
+    const struct {
+        const char *note;
+        bool refusing;
+        const std::string *name;
+        const symbols *handed;
+        bool opens;
+    } cases[] = {
+        {"a file that opens", false, &good, &first, true},
+        {"a file that is missing", false, &missing, &second, false},
+        {"a good file while refusing", true, &good, &first, false},
+        {"a missing file while refusing", true, &missing, &second, false},
+    };
+    for (const auto &c : cases) {
+        screenkit_reset();
+        EXPECT_EQ(screenkit_handed_symbols(), nullptr) << c.note << ": a reset forgets the list";
+        screenkit_refuse_files(c.refusing);
+        sk_file *f = open_screen_file(c.name->c_str(), c.handed->list);
+        EXPECT_EQ(f != nullptr, c.opens) << c.note << ": " << screenkit_last_error();
+        EXPECT_EQ(screenkit_handed_symbols(), c.handed->list) << c.note;
+        if (c.refusing) {
+            EXPECT_EQ(screenkit_last_error(), *c.name + ": refused: the toolkit refuses every screen file now")
+                << c.note;
+        }
+        close_screen_file(f);
+    }
+    // Switching the refusal on forgets what was handed before it; a reset
+    // switches it off.
+    screenkit_reset();
+    close_screen_file(open_screen_file(good.c_str(), first.list));
+    screenkit_refuse_files(1);
+    EXPECT_EQ(screenkit_handed_symbols(), nullptr);
+    screenkit_reset();
+    sk_file *f = open_screen_file(good.c_str(), first.list);
+    EXPECT_NE(f, nullptr) << "still refusing after a reset: " << screenkit_last_error();
+    close_screen_file(f);
+}
+
 // A file of nothing but mistakes is reported up to a hundred of them.
 TEST_F(files, checker_stops_after_a_hundred_problems) {
     const std::string path = "many-problems.scr";

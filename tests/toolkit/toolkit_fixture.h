@@ -1,13 +1,17 @@
-// What the toolkit tests share: the symbol list the plug-ins hand over, the
-// fixture paths, a trace recorder and a recording key handler.
+// What the toolkit tests share: the symbol list the staged plug-in hands
+// over, the fixture paths, a trace recorder and a recording key handler.
 #ifndef TOOLKIT_FIXTURE_H
 #define TOOLKIT_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
+#include "harness.h"
+#include "hostlib.h"
+#include "plugin_symbols.h"
 #include "screenkit.h"
 
 namespace fixture {
@@ -20,29 +24,44 @@ sk_routine routine(F *f) {
 inline std::string source(const std::string &relative) { return std::string(XFER_SOURCE_DIR) + "/" + relative; }
 inline std::string file(const std::string &name) { return source("tests/toolkit/files/" + name); }
 
-// The plug-ins' list, in their order; tests may spoil a copy of it.
+// The list FRAMING_ hands to open_screen_file, got once before the first
+// test from the staged plug-in itself, so that these tests read files with
+// what the plug-ins really hand over.
+inline const sk_symbol *&plugin_list() {
+    static const sk_symbol *list = nullptr;
+    return list;
+}
+
+struct plugin_list_environment : ::testing::Environment {
+    void SetUp() override {
+        plugin_list() = devsupport::plugin_symbols(harness::load("Framing_").setup_parms);
+        ASSERT_NE(plugin_list(), nullptr) << "the staged FRAMING_ handed the toolkit no symbol list";
+        screenkit_reset();  // what the handing over left: its refusals, its report
+        hostlib_reset();
+    }
+};
+inline ::testing::Environment *const plugin_list_registered =
+    ::testing::AddGlobalTestEnvironment(new plugin_list_environment);
+
+// A copy of the plug-in's list, in its order, with copies of its two field
+// behaviour records, menu and text: tests may spoil any of them.
 struct symbols {
-    sk_field_funcs menu = {routine(gmenu_key_routine), routine(gmenu_select_routine),
-                           routine(gmenu_draw_routine), nullptr, nullptr, 0};
-    sk_field_funcs text = {routine(string_key_routine), nullptr, routine(string_draw_routine),
-                           nullptr, nullptr, 0xFFF1};
-    sk_symbol list[14] = {
-        {"$0", nullptr, nullptr},
-        {"my_gmenu_funcs", nullptr, &menu},
-        {"my_string_funcs", nullptr, &text},
-        {"$9", nullptr, nullptr},
-        {"$10", nullptr, nullptr},
-        {"sedwin_Class", routine(window_class_routine), nullptr},
-        {"$5", nullptr, nullptr},
-        {"bd_prompt", routine(border_routine), nullptr},
-        {"$6", nullptr, nullptr},
-        {"$1", nullptr, nullptr},
-        {"$4", nullptr, nullptr},
-        {"$2", nullptr, nullptr},
-        {"$8", nullptr, nullptr},
-        {nullptr, nullptr, nullptr},
-    };
-    symbols() = default;
+    sk_field_funcs menu = {}, text = {};
+    sk_symbol list[64] = {};
+    symbols() {
+        const sk_symbol *from = plugin_list();
+        size_t n = 0;
+        while (from && n + 1 < sizeof list / sizeof list[0] && (from[n].name || from[n].routine || from[n].data)) {
+            list[n] = from[n];
+            if (list[n].name && !strcmp(list[n].name, "my_gmenu_funcs") && list[n].data)
+                menu = *static_cast<const sk_field_funcs *>(list[n].data), list[n].data = &menu;
+            if (list[n].name && !strcmp(list[n].name, "my_string_funcs") && list[n].data)
+                text = *static_cast<const sk_field_funcs *>(list[n].data), list[n].data = &text;
+            n++;
+        }
+        if (!from || from[n].name || from[n].routine || from[n].data)
+            ADD_FAILURE() << "no symbol list from the plug-in, or one longer than " << n << " entries";
+    }
     symbols(const symbols &) = delete;  // the list points into the record members
     symbols &operator=(const symbols &) = delete;
 };

@@ -1,5 +1,5 @@
-// Screen files: reading the text, resolving its symbols, and the checker.
-#include <ctype.h>
+// Screen files: reading the text and parsing the format into dialogs, and
+// opening and closing them for the plug-ins.
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -20,11 +20,12 @@ namespace {
 
 struct files_state {
     int open;
-} files = {0};
+    const sk_symbol *handed;  // the list of the latest open_screen_file, failed or not
+    bool refusing;            // screenkit_refuse_files
+} files = {0, nullptr, false};
 
 const size_t MAX_FILE = 1 << 20;  // screen files are a few KiB; anything bigger is not one
 const size_t MAX_PROBLEMS = 100;  // then the checker stops, as a compiler does
-const int MAX_SYMBOLS = 4096;     // a list with no terminator must not run on for ever
 
 struct token {
     std::string text;
@@ -61,12 +62,6 @@ bool fail(parser &p, const char *format, ...) {
 std::string shown(const std::string &word) {
     std::string s = sk::escaped(word.substr(0, 40));
     return word.size() > 40 ? s + "..." : s;
-}
-
-std::string decimal(int n) {
-    char s[16];
-    snprintf(s, sizeof s, "%d", n);
-    return s;
 }
 
 int hex_value(char c) {
@@ -131,116 +126,25 @@ bool string_arg(parser &p, const token &t, const char *what, std::string *value)
     *value = t.text;
     return true;
 }
-
-std::string section_name(int section) {
-    switch (section) {
-    case 0: return "a field behaviour ($0)";
-    case 5: return "a border ($5)";
-    case 10: return "a window class ($10)";
-    case -1: return "an entry outside any section";
-    case -2: return "an entry of an unnumbered section";
-    default: return "an entry of section $" + decimal(section) + ", which holds nothing used";
-    }
-}
-
-// The section a "$n" entry opens; -2 when what follows the $ is no number.
-int section_of(const char *dollar_name) {
-    const char *digits = dollar_name + 1;
-    bool numeric = *digits && strspn(digits, "0123456789") == strlen(digits) && strlen(digits) < 6;
-    return numeric ? static_cast<int>(strtol(digits, nullptr, 10)) : -2;
-}
-
-// Finds NAME among the list's entries (the "$n" entries only open sections).
-const sk_symbol *lookup(const sk_symbol *list, const std::string &name, int *section) {
-    *section = -1;
-    for (int i = 0; list && i < MAX_SYMBOLS; i++) {
-        const sk_symbol &e = list[i];
-        if (!e.name && !e.routine && !e.data) break;
-        if (!e.name) continue;
-        if (e.name[0] == '$') {
-            *section = section_of(e.name);
-            continue;
-        }
-        if (name == e.name) return &e;
-    }
-    return nullptr;
-}
-
-// The names the list has in SECTION, in its order.
-std::vector<std::string> names_in(const sk_symbol *list, int section) {
-    std::vector<std::string> names;
-    int current = -1;
-    for (int i = 0; list && i < MAX_SYMBOLS; i++) {
-        const sk_symbol &e = list[i];
-        if (!e.name && !e.routine && !e.data) break;
-        if (!e.name) continue;
-        if (e.name[0] == '$') current = section_of(e.name);
-        else if (current == section) names.push_back(e.name);
-    }
-    return names;
-}
-
-// Edits (insert, delete, change, letter case aside) from A to B.
-size_t distance(const std::string &a, const std::string &b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); j++) row[j] = j;
-    for (size_t i = 1; i <= a.size(); i++) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); j++) {
-            size_t above = row[j];
-            bool same = tolower(static_cast<unsigned char>(a[i - 1])) == tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// "did you mean X?" for the nearest name SECTION allows, when it is near,
-// then every name it allows.
-std::string suggestion(const parser &p, const std::string &word, int section) {
-    std::vector<std::string> names = names_in(p.symbols, section);
-    if (names.empty()) return "";
-    std::string best;
-    size_t best_distance = 0;
-    for (const std::string &name : names) {
-        size_t d = distance(word, name);
-        if (best.empty() || d < best_distance) best = name, best_distance = d;
-    }
-    std::string s = "; ", kind = section_name(section);
-    if (best_distance <= std::max<size_t>(2, best.size() / 3)) {
-        s += "did you mean " + best + "? ";
-        kind[0] = static_cast<char>(toupper(static_cast<unsigned char>(kind[0])));
-    }
-    s += kind + " may be ";
-    for (size_t i = 0; i < names.size(); i++)
-        s += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
-    return s;
-}
-
 // The entry T names in SECTION, or null with the reason.
 const sk_symbol *resolve(parser &p, const token &t, int section) {
     int found = -1;
-    const sk_symbol *s = t.quoted ? nullptr : lookup(p.symbols, t.text, &found);
+    const sk_symbol *s = t.quoted ? nullptr : sk::lookup(p.symbols, t.text, &found);
     if (t.quoted) fail(p, "a symbol name is a word, not a quoted string");
     else if (!s) fail(p, "unknown symbol \"%s\" (not in the symbol list)%s", shown(t.text).c_str(),
-                      suggestion(p, t.text, section).c_str());
+                      sk::suggestion(p.symbols, t.text, section).c_str());
     else if (found != section)
-        fail(p, "symbol \"%s\" is %s, not %s", t.text.c_str(), section_name(found).c_str(),
-             section_name(section).c_str());
+        fail(p, "symbol \"%s\" is %s, not %s", t.text.c_str(), sk::section_name(found).c_str(),
+             sk::section_name(section).c_str());
     else return s;
     return nullptr;
 }
-
-sk_routine own(int (*routine)(sk_dialog *, int)) { return reinterpret_cast<sk_routine>(routine); }
-sk_routine own(int (*routine)(sk_dialog *, int, int)) { return reinterpret_cast<sk_routine>(routine); }
 
 bool routine_line(parser &p, const std::vector<token> &t, sk_routine *slot) {
     bool is_class = t[0].text == "class";
     if (t.size() != 2) return fail(p, "usage: %s SYMBOL", t[0].text.c_str());
     if (*slot) return fail(p, "%s given twice", t[0].text.c_str());
-    sk_routine mine = own(is_class ? window_class_routine : border_routine);
+    sk_routine mine = sk::own(is_class ? window_class_routine : border_routine);
     const sk_symbol *s = resolve(p, t[1], is_class ? 10 : 5);
     if (!s) {
         *slot = mine;  // said once: not again as a dialog without one
@@ -258,13 +162,13 @@ bool behaviour(parser &p, const token &t, sk::field &f) {
     if (!s) return false;
     const sk_field_funcs *r = static_cast<const sk_field_funcs *>(s->data);
     const char *name = t.text.c_str();
-    if (r && r->key == own(gmenu_key_routine)) {
-        if (r->select != own(gmenu_select_routine) || r->draw != own(gmenu_draw_routine) || r->flags != 0)
+    if (r && r->key == sk::own(gmenu_key_routine)) {
+        if (r->select != sk::own(gmenu_select_routine) || r->draw != sk::own(gmenu_draw_routine) || r->flags != 0)
             return fail(p, "field behaviour \"%s\": a menu item record needs gmenu_select_routine, "
                         "gmenu_draw_routine and flags 0", name);
         f.kind = sk::MENU_ITEM;
-    } else if (r && r->key == own(string_key_routine)) {
-        if (r->select || r->draw != own(string_draw_routine) || r->flags != 0xFFF1)
+    } else if (r && r->key == sk::own(string_key_routine)) {
+        if (r->select || r->draw != sk::own(string_draw_routine) || r->flags != 0xFFF1)
             return fail(p, "field behaviour \"%s\": a text field record needs no select routine, "
                         "string_draw_routine and flags 0xFFF1", name);
         f.kind = sk::TEXT_FIELD;
@@ -460,7 +364,7 @@ bool parse(parser &p, const std::string &data) {
             continue;
         }
         if (p.errors.size() >= MAX_PROBLEMS) {
-            p.errors.push_back(p.file + ":" + decimal(p.line) + ": " + decimal(static_cast<int>(MAX_PROBLEMS)) +
+            p.errors.push_back(p.file + ":" + sk::decimal(p.line) + ": " + sk::decimal(static_cast<int>(MAX_PROBLEMS)) +
                                " problems so far; the rest of the file is not read");
             return false;
         }
@@ -526,110 +430,12 @@ std::string local_name(const char *name) {
     return s;
 }
 
-void append_line(std::string &report, const std::string &reason) { report += reason + "\n"; }
-
-std::string at_line(const std::string &file, int line) { return file + ":" + decimal(line) + ": "; }
-
-std::string joined(std::initializer_list<std::string> parts) {
-    std::string s;
-    for (const std::string &part : parts) s += part;
-    return s;
-}
-
-// The name of a menu-item behaviour in the list, to suggest.
-std::string menu_behaviour(const sk_symbol *symbols) {
-    for (const std::string &name : names_in(symbols, 0)) {
-        int section;
-        const sk_symbol *s = lookup(symbols, name, &section);
-        const sk_field_funcs *r = s ? static_cast<const sk_field_funcs *>(s->data) : nullptr;
-        if (r && r->key == own(gmenu_key_routine)) return name;
-    }
-    return "a menu item's";
-}
-
-// What the plug-in asks of DIALOG: every field of FIELDS (0 first, the
-// accepting one; the others its options) there, field 0 a menu item; then
-// what works against the plug-in without breaking the file, as warnings,
-// and fields it never uses, as notes. False when a field is missing.
-bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_symbol *symbols, const int *fields,
-                  int field_count, std::string &out) {
-    bool fit = true;
-    std::string uses;
-    for (int i = 0; fields && i < field_count; i++) uses += (i == 0 ? "" : i + 1 == field_count ? " and " : ", ") + decimal(fields[i]);
-    for (int i = 0; fields && i < field_count; i++) {
-        bool found = false;
-        for (const sk::field &each : d.fields) found = found || each.number == fields[i];
-        if (!found) {
-            append_line(out, at_line(file, d.line) + "dialog \"" + d.name + "\" has no field " + decimal(fields[i]));
-            fit = false;
-        }
-    }
-    const sk::field &accept = d.fields[0];  // the parser makes sure it is field 0
-    if (accept.kind != sk::MENU_ITEM) {
-        append_line(out, at_line(file, accept.line) + "field 0 is a text field; the accepting field must be a menu item");
-        fit = false;
-    }
-    std::vector<const sk::field *> by_line;  // said in the order of the file
-    for (const sk::field &f : d.fields) by_line.push_back(&f);
-    std::stable_sort(by_line.begin(), by_line.end(), [](const sk::field *a, const sk::field *b) { return a->line < b->line; });
-    for (const sk::field *each : by_line) {
-        const sk::field &f = *each;
-        bool option = false, used = f.number == 0;
-        for (int i = 0; fields && i < field_count; i++) {
-            option = option || (fields[i] == f.number && f.number != 0);
-            used = used || fields[i] == f.number;
-        }
-        const std::string where = at_line(file, f.line), n = decimal(f.number), exit = decimal(f.exit_value);
-        static const char text_option[] =
-            " is a text field, but the plug-in marks it as an option: the toolkit edits it with the keys the "
-            "plug-in leaves alone, so the operator can type over the mark; make it a menu item (";
-        static const char exit_option[] =
-            ", but the plug-in uses it as an option: a click on it, which the plug-in leaves to the toolkit, ends "
-            "the dialog with ";
-        if (option && f.kind == sk::TEXT_FIELD)
-            append_line(out, joined({where, "warning: field ", n, text_option, menu_behaviour(symbols), ")"}));
-        if (option && f.exit_value >= 0)
-            append_line(out, joined({where, "warning: field ", n, " has exit ", exit, exit_option, exit,
-                                     ", as a cancel; leave the exit out"}));
-        if (fields && !used)
-            append_line(out, joined({where, "note: field ", n, " is the screen file's own: the plug-in uses fields ",
-                                     uses, " only, and leaves every key on field ", n, " to the toolkit",
-                                     f.exit_value >= 0 ? " (Enter or a click ends the dialog with " + exit + ")" : ""}));
-    }
-    return fit;
-}
-
-// Screen files are code page 437. Bytes that read as UTF-8 were most likely
-// written as UTF-8, and would show as line-drawing pairs ("\xC3\xBC", u with
-// two dots, shows as two box corners).
-void check_encoding(const std::string &file, const std::string &bytes, std::string &out) {
-    int line = 1, first_at = 0, count = 0;
-    std::string first;
-    for (size_t i = 0; i < bytes.size(); i++) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\n') line++;
-        size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-        if (!tail || i + tail >= bytes.size()) continue;
-        bool continued = true;
-        for (size_t k = 1; k <= tail; k++) continued = continued && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-        if (!continued) continue;
-        if (!count++) {
-            first_at = line;
-            first = bytes.substr(i, tail + 1);
-        }
-        i += tail;
-    }
-    if (!count) return;
-    std::string shown_as;
-    for (unsigned char c : first) sk::utf8(shown_as, sk::glyph(c));
-    append_line(out, at_line(file, first_at) + "warning: " + decimal(count) + " byte sequence" + (count > 1 ? "s" : "") +
-                         " that look like UTF-8, the first here (\"" + first + "\" would show as \"" + shown_as +
-                         "\"); screen files are code page 437: convert the file with iconv -f UTF-8 -t CP437 " + file +
-                         " > NEW-FILE");
-}
-
 }  // namespace
 
+void sk::forget_files() {
+    files.handed = nullptr;
+    files.refusing = false;
+}
 
 bool sk::read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                           std::vector<std::string> *all, std::string *bytes) {
@@ -652,6 +458,13 @@ extern "C" {
 
 sk_file *open_screen_file(const char *name, const sk_symbol *symbols) {
     sk::trace("open_screen_file %s", name ? name : "");
+    files.handed = symbols;
+    if (files.refusing) {
+        std::string error = std::string(name ? name : "") + ": refused: the toolkit refuses every screen file now";
+        sk::set_error(error);
+        sk::note("refused " + error);
+        return nullptr;
+    }
     if (!name || !*name) {
         sk::set_error("open_screen_file: no file name");
         return nullptr;
@@ -679,64 +492,11 @@ void close_screen_file(sk_file *file) {
 
 int screenkit_open_files(void) { return files.open; }
 
-const sk_symbol *screenkit_plugin_symbols(void) {
-    static const sk_field_funcs menu = {reinterpret_cast<sk_routine>(gmenu_key_routine),
-                                        reinterpret_cast<sk_routine>(gmenu_select_routine),
-                                        reinterpret_cast<sk_routine>(gmenu_draw_routine), nullptr, nullptr, 0};
-    static const sk_field_funcs text = {reinterpret_cast<sk_routine>(string_key_routine), nullptr,
-                                        reinterpret_cast<sk_routine>(string_draw_routine), nullptr, nullptr,
-                                        0xFFF1};
-    static const sk_symbol list[] = {
-        {"$0", nullptr, nullptr},
-        {"my_gmenu_funcs", nullptr, &menu},
-        {"my_string_funcs", nullptr, &text},
-        {"$9", nullptr, nullptr},
-        {"$10", nullptr, nullptr},
-        {"sedwin_Class", reinterpret_cast<sk_routine>(window_class_routine), nullptr},
-        {"$5", nullptr, nullptr},
-        {"bd_prompt", reinterpret_cast<sk_routine>(border_routine), nullptr},
-        {"$6", nullptr, nullptr},
-        {"$1", nullptr, nullptr},
-        {"$4", nullptr, nullptr},
-        {"$2", nullptr, nullptr},
-        {"$8", nullptr, nullptr},
-        {nullptr, nullptr, nullptr},
-    };
-    return list;
+void screenkit_refuse_files(int on) {
+    files.refusing = on != 0;
+    if (files.refusing) files.handed = nullptr;
 }
 
-int screenkit_check(const char *file, const sk_symbol *symbols, const char *dialog, const int *fields,
-                    int field_count, char *report, int size) {
-    std::string out, error, bytes;
-    std::vector<std::string> errors;
-    bool fit = true;
-    sk_file f;
-    if (!sk::read_screen_file(file, symbols, &f, error, &errors, &bytes)) {
-        for (const std::string &e : errors) append_line(out, e);
-        fit = false;
-    } else {
-        const sk::dialog_def *d = nullptr;
-        std::string names;
-        for (const sk::dialog_def &each : f.dialogs) {
-            if (dialog && each.name == dialog) d = &each;
-            names += (names.empty() ? "" : ", ") + each.name;
-        }
-        if (!d) {
-            append_line(out, f.name + ": no dialog \"" + (dialog ? dialog : "") + "\" (the file has " +
-                                 (names.empty() ? std::string("none") : "only " + names) + ")");
-            fit = false;
-        } else {
-            fit = check_dialog(f.name, *d, symbols, fields, field_count, out);
-        }
-    }
-    if (!bytes.empty()) check_encoding(f.name, bytes, out);
-    if (report && size > 0) {
-        size_t n = std::min(out.size(), static_cast<size_t>(size - 1));
-        memcpy(report, out.data(), n);
-        report[n] = '\0';
-    }
-    sk::set_error(out.substr(0, out.find('\n')));
-    return fit ? 0 : 1;
-}
+const sk_symbol *screenkit_handed_symbols(void) { return files.handed; }
 
 }  // extern "C"
