@@ -36,11 +36,6 @@
 
 namespace {
 
-typedef int (*dll_open_fn)(int, void **);
-typedef int (*dll_close_fn)(void *);
-typedef int (*get_name_fn)(void *, char *, int);
-typedef int (*setup_parms_fn)(void *, host_context *, char *);
-
 struct scenario {
     const char *base;
     const char *params;   // the parameter string the host hands over
@@ -107,24 +102,12 @@ void prepare_round() {
 
 // ---- the plug-in, loaded from the staged tree as the host loads it
 
-struct plugin_module {
-    void *module = nullptr;
-    dll_open_fn dll_open_ = nullptr;
-    dll_close_fn dll_close_ = nullptr;
-    get_name_fn get_name = nullptr;
-    setup_parms_fn setup_parms = nullptr;
-} plugin;
+devsupport::plugin<host_context> plugin;
 
 void load_plugin(const char *base) {
     std::string path = bench::staged_plugin(base);
-    plugin.module = bench::load_library(path);
-    if (!plugin.module) bench::die(path + ": " + bench::load_error());
-    plugin.dll_open_ = reinterpret_cast<dll_open_fn>(bench::find_export(plugin.module, "dll_open_"));
-    plugin.dll_close_ = reinterpret_cast<dll_close_fn>(bench::find_export(plugin.module, "dll_close_"));
-    plugin.get_name = reinterpret_cast<get_name_fn>(bench::find_export(plugin.module, "get_name"));
-    plugin.setup_parms = reinterpret_cast<setup_parms_fn>(bench::find_export(plugin.module, "setup_parms"));
-    if (!plugin.dll_open_ || !plugin.dll_close_ || !plugin.get_name || !plugin.setup_parms)
-        bench::die(path + ": an export is missing");
+    std::string why;
+    if (!devsupport::load_plugin(path, &plugin, &why)) bench::die(path + ": " + why);
 }
 
 int plugin_setup() { return plugin.setup_parms(nullptr, &host.context, host.buffer.data()); }
