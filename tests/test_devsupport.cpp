@@ -76,7 +76,10 @@ TEST(Files, ReadsAWholeFileAfterWhatIsThere) {
 
 TEST(Files, SaysWhatStoppedTheRead) {
     const std::string file = scratch("devsupport-five.txt"), missing = scratch("devsupport-missing.txt");
-    const std::string directory = devsupport::program_directory();
+    // Without its last separator: the Windows C runtime finds no directory
+    // named with one.
+    std::string directory = devsupport::program_directory();
+    directory.pop_back();
     write_bytes(file, "12345");
     remove(missing.c_str());
     const struct {
