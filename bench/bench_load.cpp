@@ -37,10 +37,11 @@ std::string path_of(const std::string &kind) {
 bool lazy = false;
 
 void cycle(const std::string &path) {
-    void *module = bench::load_library(path, lazy);
-    if (!module) bench::die(path + ": " + bench::load_error());
-    if (!bench::find_export(module, "setup_parms")) bench::die(path + ": no setup_parms");
-    bench::unload_library(module);
+    std::string why;
+    void *module = devsupport::open_library(path, &why, lazy);
+    if (!module) bench::die(path + ": " + why);
+    if (!devsupport::find_export(module, "setup_parms")) bench::die(path + ": no setup_parms");
+    devsupport::close_library(module);
 }
 
 // Unloading must really unload, or the next cycle measures nothing.

@@ -1,5 +1,6 @@
-// What the benchmark programs share: finding the staged tree, loading a
-// library as the host does, a clock and medians.
+// What the benchmark programs share: finding the staged tree, a clock and
+// medians. Libraries are loaded through devsupport's loader, as the host
+// program loads them.
 #ifndef BENCH_COMMON_H
 #define BENCH_COMMON_H
 
@@ -12,13 +13,7 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
-
+#include "loader.h"
 #include "process.h"
 
 // Keeps a call from being folded into its caller, so that callgrind's
@@ -61,45 +56,9 @@ inline std::string staged_plugin(const char *base) {
     return stage_directory() + "DLLS" + separator + "XFER" + separator + base + library_suffix;
 }
 
-// Binding every symbol at once, as the host program does; `lazy` leaves
-// the calls to be bound at their first use (Linux only).
-inline void *load_library(const std::string &path, bool lazy = false) {
-#if defined(_WIN32)
-    (void)lazy;
-    return reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
-#else
-    return dlopen(path.c_str(), (lazy ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL);
-#endif
-}
-
-inline void unload_library(void *module) {
-#if defined(_WIN32)
-    FreeLibrary(reinterpret_cast<HMODULE>(module));
-#else
-    dlclose(module);
-#endif
-}
-
-inline void *find_export(void *module, const char *name) {
-#if defined(_WIN32)
-    return reinterpret_cast<void *>(GetProcAddress(reinterpret_cast<HMODULE>(module), name));
-#else
-    return dlsym(module, name);
-#endif
-}
-
 [[noreturn]] inline void die(const std::string &what) {
     fprintf(stderr, "bench: %s\n", what.c_str());
     exit(2);
-}
-
-inline std::string load_error() {
-#if defined(_WIN32)
-    return "error " + std::to_string(GetLastError());
-#else
-    const char *why = dlerror();
-    return why ? why : "unknown";
-#endif
 }
 
 inline int64_t now_ns() {

@@ -21,7 +21,7 @@ const scenario scenarios[] = {
 }  // namespace
 
 host_side host;
-plugin_module plugin;
+devsupport::plugin<host_context> plugin;
 
 const scenario &scenario_of(const char *base) {
     for (const scenario &s : scenarios)
@@ -68,14 +68,8 @@ void prepare_round() {
 
 void load_plugin(const char *base) {
     std::string path = staged_plugin(base);
-    plugin.module = load_library(path);
-    if (!plugin.module) die(path + ": " + load_error());
-    plugin.dll_open_ = reinterpret_cast<dll_open_fn>(find_export(plugin.module, "dll_open_"));
-    plugin.dll_close_ = reinterpret_cast<dll_close_fn>(find_export(plugin.module, "dll_close_"));
-    plugin.get_name = reinterpret_cast<get_name_fn>(find_export(plugin.module, "get_name"));
-    plugin.setup_parms = reinterpret_cast<setup_parms_fn>(find_export(plugin.module, "setup_parms"));
-    if (!plugin.dll_open_ || !plugin.dll_close_ || !plugin.get_name || !plugin.setup_parms)
-        die(path + ": an export is missing");
+    std::string why;
+    if (!devsupport::load_plugin(path, &plugin, &why)) die(path + ": " + why);
 }
 
 int plugin_setup() { return plugin.setup_parms(nullptr, &host.context, host.buffer.data()); }

@@ -14,13 +14,9 @@
 #include <vector>
 
 #include "host_records.h"
+#include "loader.h"
 
 namespace bench {
-
-typedef int (*dll_open_fn)(int, void **);
-typedef int (*dll_close_fn)(void *);
-typedef int (*get_name_fn)(void *, char *, int);
-typedef int (*setup_parms_fn)(void *, host_context *, char *);
 
 struct scenario {
     const char *base;
@@ -41,14 +37,7 @@ struct host_side {
 };
 extern host_side host;
 
-struct plugin_module {
-    void *module = nullptr;
-    dll_open_fn dll_open_ = nullptr;
-    dll_close_fn dll_close_ = nullptr;
-    get_name_fn get_name = nullptr;
-    setup_parms_fn setup_parms = nullptr;
-};
-extern plugin_module plugin;
+extern devsupport::plugin<host_context> plugin;
 
 // The scenario of the plug-in BASE (Framing_ or Rawline_); dies when none.
 const scenario &scenario_of(const char *base);

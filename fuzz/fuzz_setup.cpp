@@ -82,6 +82,7 @@
 #include "hostlib.h"
 #include "key_model.h"
 #include "keys.h"
+#include "loader.h"
 #include "screenkit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
@@ -89,10 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
 
-typedef int (*dll_open_fn)(int, void **);
-typedef int (*dll_close_fn)(void *);
-typedef int (*get_name_fn)(void *, char *, int);
-typedef int (*setup_parms_fn)(void *, host_context *, char *);
 
 struct deliverable {
     const char *base;
@@ -134,13 +131,8 @@ const deliverable rawline = {
 const deliverable &me = strcmp(XFER_PLUGIN_BASE, "Framing_") == 0 ? framing : rawline;
 const bool is_framing = &me == &framing;
 
-struct {
-    void *module;
-    dll_open_fn dll_open_;
-    dll_close_fn dll_close_;
-    get_name_fn get_name;
-    setup_parms_fn setup_parms;
-    void **malloc_slot;  // its import slot for malloc, or null
+struct fuzzed_plugin : devsupport::plugin<host_context> {
+    void **malloc_slot = nullptr;  // its import slot for malloc, or null
 } plugin;
 
 // The plug-in's import slot for malloc, found through the relocations of its
@@ -403,17 +395,10 @@ std::vector<std::string> split_input(const uint8_t *data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fill_documented();
-    void *module = dlopen(XFER_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!module) broken("cannot load the plug-in", dlerror());
-    plugin.module = module;
-    plugin.malloc_slot = find_malloc_slot(module, XFER_PLUGIN_PATH);
+    std::string why;
+    if (!devsupport::load_plugin(XFER_PLUGIN_PATH, &plugin, &why)) broken("cannot load the plug-in", why);
+    plugin.malloc_slot = find_malloc_slot(plugin.module, XFER_PLUGIN_PATH);
     if (!plugin.malloc_slot) broken("no import slot for malloc in the plug-in");
-    plugin.dll_open_ = reinterpret_cast<dll_open_fn>(dlsym(module, "dll_open_"));
-    plugin.dll_close_ = reinterpret_cast<dll_close_fn>(dlsym(module, "dll_close_"));
-    plugin.get_name = reinterpret_cast<get_name_fn>(dlsym(module, "get_name"));
-    plugin.setup_parms = reinterpret_cast<setup_parms_fn>(dlsym(module, "setup_parms"));
-    if (!plugin.dll_open_ || !plugin.dll_close_ || !plugin.get_name || !plugin.setup_parms)
-        broken("an export is missing");
     const char *tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_setup.XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());

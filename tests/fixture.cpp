@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "hostlib.h"
 
 #if defined(_WIN32)
@@ -88,24 +89,14 @@ void home::put(const std::string &file, const std::string &text) const {
 
 std::string slurp(const std::string &path) {
     std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    fclose(f);
+    devsupport::read_file(path, &text);
     return text;
 }
 
 void home::copy_staged(const std::string &file, const std::string &as) const {
     std::string from = harness::samples_dir() + "DLLS" + separator + "XFER" + separator + file;
-    FILE *f = fopen(from.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << from;
     std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    fclose(f);
+    ASSERT_EQ(devsupport::read_file(from, &text).status, devsupport::read_done) << from;
     put(as, text);
 }
 

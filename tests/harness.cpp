@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "hostlib.h"
+#include "loader.h"
 #include "process.h"
 #include "screenkit.h"
 
@@ -20,20 +21,6 @@ extern "C" void *__libc_malloc(size_t);  // glibc's own, under the interposed on
 #endif
 
 namespace harness {
-
-namespace {
-
-bool look_up(plugin *p, std::string *why) {
-    p->dll_open_ = reinterpret_cast<dll_open_fn>(export_by_name(*p, "dll_open_"));
-    p->dll_close_ = reinterpret_cast<dll_close_fn>(export_by_name(*p, "dll_close_"));
-    p->get_name = reinterpret_cast<get_name_fn>(export_by_name(*p, "get_name"));
-    p->setup_parms = reinterpret_cast<setup_parms_fn>(export_by_name(*p, "setup_parms"));
-    if (p->dll_open_ && p->dll_close_ && p->get_name && p->setup_parms) return true;
-    *why = "an export is missing";
-    return false;
-}
-
-}  // namespace
 
 std::string stage_dir() {
 #if defined(_WIN32)
@@ -61,29 +48,12 @@ std::string plugin_path(const char *base) {
 
 bool load_fresh(const std::string &path, plugin *p, std::string *why) {
     p->path = path;
-#if defined(_WIN32)
-    p->module = reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
-    if (!p->module) {
-        *why = "LoadLibrary failed with " + std::to_string(GetLastError());
-        return false;
-    }
-#else
-    p->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!p->module) {
-        *why = dlerror();
-        return false;
-    }
-#endif
-    return look_up(p, why);
+    return devsupport::load_plugin(path, p, why);
 }
 
 void unload(plugin *p) {
     if (!p->module) return;
-#if defined(_WIN32)
-    FreeLibrary(reinterpret_cast<HMODULE>(p->module));
-#else
-    dlclose(p->module);
-#endif
+    devsupport::close_library(p->module);
     *p = plugin();
 }
 
@@ -98,13 +68,7 @@ const plugin &load(const char *base) {
     return loaded[base] = p;
 }
 
-void *export_by_name(const plugin &p, const char *name) {
-#if defined(_WIN32)
-    return reinterpret_cast<void *>(GetProcAddress(reinterpret_cast<HMODULE>(p.module), name));
-#else
-    return dlsym(p.module, name);
-#endif
-}
+void *export_by_name(const plugin &p, const char *name) { return devsupport::find_export(p.module, name); }
 
 void *export_by_ordinal(const plugin &p, int ordinal) {
 #if defined(_WIN32)

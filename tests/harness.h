@@ -10,20 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "loader.h"
+
 namespace harness {
 
-typedef int (*dll_open_fn)(int, void **);
-typedef int (*dll_close_fn)(void *);
-typedef int (*get_name_fn)(void *, char *, int);
-typedef int (*setup_parms_fn)(void *, void *, char *);
-
-struct plugin {
-    void *module = nullptr;
+// The tests hand setup_parms the host's records as raw bytes.
+struct plugin : devsupport::plugin<void> {
     std::string path;
-    dll_open_fn dll_open_ = nullptr;
-    dll_close_fn dll_close_ = nullptr;
-    get_name_fn get_name = nullptr;
-    setup_parms_fn setup_parms = nullptr;
 };
 
 // Directory of the staged tree, with a trailing separator.

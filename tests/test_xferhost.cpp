@@ -187,6 +187,34 @@ TEST(Xferhost, RefusesBadCommandLinesWithStatusTwo) {
     }
 }
 
+// A path that is not a plug-in is named with the reason, and nothing runs.
+TEST(Xferhost, NamesAPluginThatCannotBeLoaded) {
+#if defined(_WIN32)
+    const std::string missing = tests_dir() + "no-such-plugin.dll", library = harness::stage_dir() + "hostlib.dll";
+    const char *cannot_load = "cannot load (error 126)\n";
+#else
+    const std::string missing = tests_dir() + "no-such-plugin.so", library = harness::stage_dir() + "libhostlib.so";
+    const char *cannot_load = "cannot open shared object file: No such file or directory\n";
+#endif
+    const struct {
+        std::string path;
+        std::string err;  // the end of standard error, after "xferhost: PATH: "
+    } cases[] = {
+        {missing, cannot_load},
+        {library, "not a plug-in: it lacks one of dll_open_, dll_close_, get_name, setup_parms\n"},
+    };
+    for (const auto &c : cases) {
+        outcome o = xferhost({c.path, "--keys", "esc"});
+        EXPECT_EQ(o.status, 2) << c.path;
+        EXPECT_TRUE(o.out.empty()) << c.path << ": " << o.out;
+        const std::string head = "xferhost: " + c.path + ": ";
+        EXPECT_EQ(o.err.compare(0, head.size(), head), 0) << c.path << ": " << o.err;
+        EXPECT_GE(o.err.size(), c.err.size()) << c.path << ": " << o.err;
+        if (o.err.size() >= c.err.size())
+            EXPECT_EQ(o.err.substr(o.err.size() - c.err.size()), c.err) << c.path << ": " << o.err;
+    }
+}
+
 TEST(Xferhost, WithoutATerminalOrKeysItSaysSoAndExitsTwo) {
     outcome o = xferhost({"framing"}, true);
     EXPECT_EQ(o.status, 2);

@@ -1,0 +1,37 @@
+// xferhost's command line.
+//  1. parse_options takes the whole command line and returns only when it
+//     is fit to run: a usage error is printed with the usage text and exits
+//     2, a bad input file or key name exits 2 with one line naming it, and
+//     --help and --version print and exit 0.
+//  2. The parameter string is decoded and the key script read and parsed
+//     here; nothing else of a run is.
+#ifndef HOST_COMMAND_LINE_H
+#define HOST_COMMAND_LINE_H
+
+#include <string>
+#include <vector>
+
+namespace xferhost {
+
+struct options {
+    const char *plugin = nullptr;
+    std::string params;
+    bool null_params = false;
+    long screen_set = 1;
+    long fallback = 0;
+    std::string home;  // empty: the samples' home
+    std::string source = "XFERHOST";
+    unsigned attrs[4] = {0x70, 0x2F, 0x1F, 0x1E};
+    std::vector<int> keys;
+    bool scripted = false;
+    bool screen = false;
+    bool leave_open = false;
+    const char *check = nullptr;
+};
+
+// The options of `argv`, in the terms of a run.
+options parse_options(int argc, char **argv);
+
+}  // namespace xferhost
+
+#endif
