@@ -23,7 +23,6 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <dlfcn.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "loader.h"
 #include "plugin_symbols.h"
 #include "screenkit.h"
 
@@ -58,12 +58,10 @@ std::string directory, file_name;
 }
 
 void fill_symbols() {
-    void *plugin = dlopen(XFER_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!plugin) broken("cannot load the plug-in", dlerror());
-    typedef int (*setup_parms_fn)(void *, host_context *, char *);
-    setup_parms_fn setup_parms = reinterpret_cast<setup_parms_fn>(dlsym(plugin, "setup_parms"));
-    if (!setup_parms) broken("the plug-in has no setup_parms");
-    const sk_symbol *handed = devsupport::plugin_symbols(setup_parms);
+    static devsupport::plugin<host_context> plugin;  // stays loaded: the list lives in it
+    std::string why;
+    if (!devsupport::load_plugin(XFER_PLUGIN_PATH, &plugin, &why)) broken("cannot load the plug-in", why);
+    const sk_symbol *handed = devsupport::plugin_symbols(plugin.setup_parms);
     if (!handed) broken("the plug-in handed the toolkit no symbol list");
     const void *menu = nullptr;  // the plug-in's menu-item record, for the odd entries
     for (const sk_symbol *e = handed; e->name || e->routine || e->data; e++) {
