@@ -54,16 +54,8 @@ void emit(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void emit(const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    int length = vsnprintf(nullptr, 0, format, arguments);
+    state.out += bench::report_vformat(format, arguments);
     va_end(arguments);
-    if (length > 0) {
-        std::string text(static_cast<size_t>(length), '\0');
-        vsnprintf(&text[0], text.size() + 1, format, again);
-        state.out += text;
-    }
-    va_end(again);
 }
 
 // Text without its trailing newlines, as a shell's $(...) gives it.

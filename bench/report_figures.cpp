@@ -1,7 +1,6 @@
 #include "report_figures.h"
 
 #include <ctype.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -165,17 +164,22 @@ bool report_number(const std::string &text, double *number) {
 
 const char *report_verdict(bool met) { return met ? "met" : "**missed**"; }
 
-std::string report_format(const char *format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
+std::string report_vformat(const char *format, va_list arguments) {
     va_list again;
     va_copy(again, arguments);
     int length = vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
     std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
     if (length > 0)
         vsnprintf(&text[0], text.size() + 1, format, again);
     va_end(again);
+    return text;
+}
+
+std::string report_format(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = report_vformat(format, arguments);
+    va_end(arguments);
     return text;
 }
 

@@ -10,6 +10,8 @@
 #ifndef BENCH_REPORT_FIGURES_H
 #define BENCH_REPORT_FIGURES_H
 
+#include <stdarg.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +42,7 @@ const char *report_verdict(bool met);
 
 // printf into a string.
 std::string report_format(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string report_vformat(const char *format, va_list arguments) __attribute__((format(printf, 1, 0)));
 
 // The "totals:" count of a callgrind profile, or -1 without one.
 long long report_callgrind_totals(const std::string &profile);
