@@ -58,7 +58,7 @@ void emit(const char *format, ...) {
     va_end(arguments);
 }
 
-// Text without its trailing newlines, as a shell's $(...) gives it.
+// Text without its trailing newlines and spaces, as a listing is quoted.
 std::string chomp(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
