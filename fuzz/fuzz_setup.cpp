@@ -48,15 +48,21 @@
 //  - under those same conditions, the marks after the first key (which
 //    nothing handles) are the parameter string's: FRAMING_ 4 if some token
 //    is "blk", else 3; RAWLINE_ the last token of cs, ce, cb, cd, else ce.
+//  - when every option field is a menu item, the marks after each key are
+//    those the key rules of key_model.h give from the marks before it: Space
+//    and the select event in an option field, and a click on one, choose
+//    it (FRAMING_ flips the pair, RAWLINE_ marks it alone), and nothing else
+//    changes a mark;
 //  - when the dialog loads, the frame's calls up to the run are the host's
 //    attributes in their places, option 1, the toolkit's pointer routine, a
 //    key handler and the deliverable's initial field, then paint;
 //  - after each key whose effect on the cursor the key rules fix, the
 //    cursor is where they put it: Home on the first option field, End on
 //    0, Enter from an option field on the next one or 0, a printable key or
-//    the select event on an option field where it was, and Up, Down, Tab,
-//    Shift-Tab where the toolkit's own move from that field goes (played on
-//    a second copy of the dialog);
+//    the select event on an option field where it was, a click on the field
+//    it lands on (or where it was, on no selectable field), and Up, Down,
+//    Tab, Shift-Tab where the toolkit's own move from that field goes
+//    (played on a second copy of the dialog);
 //  - get_name fills exactly its width (nothing for 0 or less) with the name,
 //    space-padded, and touches nothing beyond;
 //  - dll_open_ with the heap exhausted returns 1, leaves the host's slot
@@ -358,6 +364,7 @@ std::string marks_of(sk_dialog *d) {
 struct watch {
     const uint8_t *context;
     bool invariant;
+    bool marks_modelled;  // every option field a menu item: expected_marks holds
     std::vector<std::string> marks;
     sk_dialog *mirror;  // a second copy of the dialog, for the toolkit's moves
     int field;          // the cursor before the key
@@ -379,8 +386,16 @@ void observe(sk_dialog *d, int key) {
             broken("the cursor after a key", k);
         }
     }
-    watched.field = now;
     std::string m = marks_of(d);
+    if (watched.marks_modelled && !watched.marks.empty()) {
+        const std::string want = fuzz::expected_marks(me.rules, watched.mirror, watched.field, key, watched.marks.back());
+        if (m != want) {
+            char k[64];
+            snprintf(k, sizeof k, "key 0x%04X in field %d: marked \"", static_cast<unsigned>(key), watched.field);
+            broken("the marks after a key", k + m + "\" instead of \"" + want + "\" (before: \"" + watched.marks.back() + "\")");
+        }
+    }
+    watched.field = now;
     screenkit_set_trace(record_trace);
     watched.marks.push_back(m);
     if (watched.invariant && m.size() != 1) {
@@ -545,6 +560,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::string> trace;
     watched.context = context;
     watched.invariant = has_popup && seen.all_menu_items && !seen.file_marked;
+    watched.marks_modelled = has_popup && seen.all_menu_items && watched.mirror;
     watched.marks.clear();
     watched.field = -1;
     watched.trace = &trace;
