@@ -305,11 +305,11 @@ void write_file(const std::string &path, const std::string &contents) {
         broken("cannot write a screen file", path);
 }
 
-// Leaves exactly the screen files WANTED (name -> contents) on disk.
+// Leaves exactly the screen files WANTED (name -> contents) on disk. A file
+// that stays is written over in place: making a new one costs more.
 void put_files(const std::map<std::string, std::string> &wanted) {
     for (auto file = on_disk.begin(); file != on_disk.end();) {
-        const auto want = wanted.find(file->first);
-        if (want != wanted.end() && want->second == file->second) {
+        if (wanted.count(file->first)) {
             ++file;
             continue;
         }
@@ -317,7 +317,8 @@ void put_files(const std::map<std::string, std::string> &wanted) {
         file = on_disk.erase(file);
     }
     for (const auto &want : wanted) {
-        if (on_disk.count(want.first)) continue;
+        const auto there = on_disk.find(want.first);
+        if (there != on_disk.end() && there->second == want.second) continue;
         write_file(want.first, want.second);
         on_disk[want.first] = want.second;
     }
@@ -408,10 +409,20 @@ struct watch {
     std::vector<std::string> *trace;
 } watched;
 
-// Only the calls up to the run are checked: the trace ends there.
+// The frame's calls that are checked, those up to the run: the trace ends
+// there, and the marks' and the scan's calls are not kept.
+const char *const frame_calls[] = {"set_attributes ", "set_attribute ", "set_option ", "set_pointer_handler ",
+                                   "set_key_handler", "goto_field ", "paint"};
+
+bool frame_call(const char *line) {
+    for (const char *prefix : frame_calls)
+        if (strncmp(line, prefix, strlen(prefix)) == 0) return true;
+    return false;
+}
+
 void record_trace(const char *line) {
-    watched.trace->push_back(line);
     if (strcmp(line, "run_dialog") == 0) screenkit_set_trace(nullptr);
+    else if (frame_call(line)) watched.trace->push_back(line);
 }
 
 void observe(sk_dialog *d, int key) {
@@ -653,19 +664,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     // The frame's calls from the loaded dialog up to the run.
     if (has_popup) {
-        std::vector<std::string> calls;
-        for (const std::string &line : trace) {
-            if (line == "run_dialog") break;
-            for (const char *prefix : {"set_attributes ", "set_attribute ", "set_option ", "set_pointer_handler ",
-                                       "set_key_handler", "goto_field ", "paint"})
-                if (line.compare(0, strlen(prefix), prefix) == 0) calls.push_back(line);
-        }
         const std::vector<std::string> want = {"set_attributes 31 112 30", "set_attribute 47", "set_option 1",
                                                "set_pointer_handler pointer_routine", "set_key_handler",
                                                "goto_field " + std::to_string(is_framing ? 3 : 0), "paint"};
-        if (calls != want) {
+        if (trace != want) {
             std::string got;
-            for (const std::string &c : calls) got += "\n  " + c;
+            for (const std::string &c : trace) got += "\n  " + c;
             broken("the frame's calls before the run", got);
         }
     }
