@@ -34,6 +34,7 @@
 
 #include "keys.h"
 #include "plugin_symbols.h"
+#include "scratch_file.h"
 #include "screenkit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
@@ -339,8 +340,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string contents(reinterpret_cast<const char *>(data), size);
-    FILE *f = fopen(file_name.c_str(), "wb");
-    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) broken("cannot write the screen file");
+    if (!fuzz::put_file(file_name.c_str(), data, size)) broken("cannot write the screen file");
     screenkit_reset();
 
     const std::vector<std::string> lines = lines_of(contents);

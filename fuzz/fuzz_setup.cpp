@@ -88,6 +88,7 @@
 #include "hostlib.h"
 #include "key_model.h"
 #include "keys.h"
+#include "scratch_file.h"
 #include "screenkit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
@@ -300,9 +301,7 @@ std::string local(std::string name) {
 }
 
 void write_file(const std::string &path, const std::string &contents) {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f || fwrite(contents.data(), 1, contents.size(), f) != contents.size() || fclose(f) != 0)
-        broken("cannot write a screen file", path);
+    if (!fuzz::put_file(path.c_str(), contents.data(), contents.size())) broken("cannot write a screen file", path);
 }
 
 // Leaves exactly the screen files WANTED (name -> contents) on disk. A file
