@@ -9,7 +9,9 @@
 // format:
 //  - open_screen_file gives a file, with no reason left, or null, with a
 //    reason that names the file; the checker refuses a file that does not
-//    open with the same reason.
+//    open with the same reason. The checker's report is terminated, a line
+//    each naming the file; in a block shorter than the report (one input in
+//    four, cut anywhere) it is the report's start, with the same verdict.
 //  - In a file that opens, every "dialog NAME" statement loads and "popup"
 //    loads only if the file has it; other modes than 1 are refused.
 //  - A dialog stays usable after its file is closed. Once painted, its grid
@@ -32,6 +34,7 @@
 #include "keys.h"
 #include "loader.h"
 #include "plugin_symbols.h"
+#include "scratch_file.h"
 #include "screenkit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
@@ -156,7 +159,7 @@ bool code_points(const std::string &s, std::vector<std::vector<unsigned>> &lines
 }
 
 std::string capture_of(sk_dialog *d) {
-    std::vector<char> big(65536);
+    static std::vector<char> big(65536);
     int n = screenkit_capture(d, big.data(), static_cast<int>(big.size()));
     if (n < 0) broken("a capture does not fit 64 KiB");
     std::string text(big.data(), static_cast<size_t>(n));
@@ -279,13 +282,29 @@ probe probe_field(sk_file *file, const char *name, int number) {
     return p;
 }
 
-std::string checked(const sk_symbol *list, const int *fields, int count, int size, int *status) {
-    char *report = static_cast<char *>(malloc(static_cast<size_t>(size)));
-    *status = screenkit_check(file_name.c_str(), list, "popup", fields, count, report, size);
+// Room for all the checker says, one block for every input (a fresh 1 MiB
+// each time cost more than the check), with no NUL byte in it before a call
+// so that a report without its terminator still shows as one.
+const size_t whole_room = 1 << 20;
+char *whole_report;
+
+// The checker's report into REPORT of SIZE bytes, which it must terminate.
+std::string checked(const int *fields, int count, char *report, int size, int *status) {
+    *status = screenkit_check(file_name.c_str(), symbols.data(), "popup", fields, count, report, size);
     std::string text(report, strnlen(report, static_cast<size_t>(size)));
     if (text.size() >= static_cast<size_t>(size)) broken("checker report fills its buffer without a terminator");
-    free(report);
     return text;
+}
+
+// Whether this input also has the report checked in a short buffer: one in
+// four, always the same ones. It costs a third parse of the file, and what
+// it tests is the checker's copying out, which varies with the report far
+// less than the parse with the file.
+bool short_report_checked(const std::string &contents, unsigned *hash) {
+    unsigned h = 2166136261u;
+    for (unsigned char c : contents) h = (h ^ c) * 16777619u;
+    *hash = h >> 2;
+    return (h & 3u) == 0;
 }
 
 // A warning or a note says so right after its place, "FILE:LINE: " or
@@ -312,13 +331,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     directory = buffer.data();
     file_name = directory + "/Screen_.L01";
     atexit(remove_directory);
+    whole_report = static_cast<char *>(malloc(whole_room));
+    memset(whole_report, 'Z', whole_room);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string contents(reinterpret_cast<const char *>(data), size);
-    FILE *f = fopen(file_name.c_str(), "wb");
-    if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) broken("cannot write the screen file");
+    if (!fuzz::put_file(file_name.c_str(), data, size)) broken("cannot write the screen file");
     screenkit_reset();
 
     const std::vector<std::string> lines = lines_of(contents);
@@ -328,12 +348,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string reason = screenkit_last_error();
     const int fields[] = {0, 3, 4};
     int status = -1;
-    const std::string report = checked(symbols.data(), fields, 3, 1 << 20, &status);  // room for all it says
-    int short_status = -1;
-    const int short_size = static_cast<int>(size % 23) + 1;
-    const std::string short_report = checked(symbols.data(), fields, 3, short_size, &short_status);
-    if (short_status != status || short_report != report.substr(0, static_cast<size_t>(short_size) - 1))
-        broken("checker report in a short buffer is not the start of the whole one");
+    const std::string report = checked(fields, 3, whole_report, static_cast<int>(whole_room), &status);
+    memset(whole_report, 'Z', report.size() + 1);
+    // A block of exactly the short size, cut anywhere from before the first
+    // byte to the whole report with its terminator.
+    unsigned hash = 0;
+    if (short_report_checked(contents, &hash)) {
+        int short_status = -1;
+        const int short_size = static_cast<int>(hash % (report.size() + 1)) + 1;
+        char *room = static_cast<char *>(malloc(static_cast<size_t>(short_size)));
+        const std::string short_report = checked(fields, 3, room, short_size, &short_status);
+        free(room);
+        if (short_status != status || short_report != report.substr(0, static_cast<size_t>(short_size) - 1))
+            broken("checker report in a short buffer is not the start of the whole one");
+    }
     // Problems make a file unfit; warnings and notes, a line each after
     // them, do not.
     std::vector<std::string> problems;

@@ -48,15 +48,21 @@
 //  - under those same conditions, the marks after the first key (which
 //    nothing handles) are the parameter string's: FRAMING_ 4 if some token
 //    is "blk", else 3; RAWLINE_ the last token of cs, ce, cb, cd, else ce.
+//  - when every option field is a menu item, the marks after each key are
+//    those the key rules of key_model.h give from the marks before it: Space
+//    and the select event in an option field, and a click on one, choose
+//    it (FRAMING_ flips the pair, RAWLINE_ marks it alone), and nothing else
+//    changes a mark;
 //  - when the dialog loads, the frame's calls up to the run are the host's
 //    attributes in their places, option 1, the toolkit's pointer routine, a
 //    key handler and the deliverable's initial field, then paint;
 //  - after each key whose effect on the cursor the key rules fix, the
 //    cursor is where they put it: Home on the first option field, End on
 //    0, Enter from an option field on the next one or 0, a printable key or
-//    the select event on an option field where it was, and Up, Down, Tab,
-//    Shift-Tab where the toolkit's own move from that field goes (played on
-//    a second copy of the dialog);
+//    the select event on an option field where it was, a click on the field
+//    it lands on (or where it was, on no selectable field), and Up, Down,
+//    Tab, Shift-Tab where the toolkit's own move from that field goes
+//    (played on a second copy of the dialog);
 //  - get_name fills exactly its width (nothing for 0 or less) with the name,
 //    space-padded, and touches nothing beyond;
 //  - dll_open_ with the heap exhausted returns 1, leaves the host's slot
@@ -83,6 +89,7 @@
 #include "key_model.h"
 #include "keys.h"
 #include "loader.h"
+#include "scratch_file.h"
 #include "screenkit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
@@ -226,10 +233,12 @@ void fill_documented() {
     documented[6].routine = reinterpret_cast<sk_routine>(border_routine);
 }
 
-// Temporary homes, each with DLLS/XFER, by the length of their name.
+// Temporary homes, each with DLLS/XFER, by the length of their name, and
+// the screen files in them now, by path, with their contents: an input that
+// wants the file the one before it left is not written again.
 std::string temp_root;
 std::map<size_t, std::string> homes;
-std::vector<std::string> written;
+std::map<std::string, std::string> on_disk;
 
 void make_directory(const std::string &path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) broken("cannot make a directory", path);
@@ -252,8 +261,8 @@ std::string home_of_length(size_t length) {
 }
 
 void remove_written() {
-    for (const std::string &path : written) unlink(path.c_str());
-    written.clear();
+    for (const auto &file : on_disk) unlink(file.first.c_str());
+    on_disk.clear();
 }
 
 void remove_temporaries() {
@@ -283,12 +292,27 @@ std::string local(std::string name) {
     return name;
 }
 
-void write_file(const std::string &name, const std::string &contents) {
-    const std::string path = local(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f || fwrite(contents.data(), 1, contents.size(), f) != contents.size() || fclose(f) != 0)
-        broken("cannot write a screen file", path);
-    written.push_back(path);
+void write_file(const std::string &path, const std::string &contents) {
+    if (!fuzz::put_file(path.c_str(), contents.data(), contents.size())) broken("cannot write a screen file", path);
+}
+
+// Leaves exactly the screen files WANTED (name -> contents) on disk. A file
+// that stays is written over in place: making a new one costs more.
+void put_files(const std::map<std::string, std::string> &wanted) {
+    for (auto file = on_disk.begin(); file != on_disk.end();) {
+        if (wanted.count(file->first)) {
+            ++file;
+            continue;
+        }
+        unlink(file->first.c_str());
+        file = on_disk.erase(file);
+    }
+    for (const auto &want : wanted) {
+        const auto there = on_disk.find(want.first);
+        if (there != on_disk.end() && there->second == want.second) continue;
+        write_file(want.first, want.second);
+        on_disk[want.first] = want.second;
+    }
 }
 
 std::string padded(std::string text, size_t width) {
@@ -315,11 +339,13 @@ struct fields_seen {
     bool file_marked;     // a field the plug-in leaves alone starts marked
 };
 
-fields_seen probe_fields(sk_file *file) {
+// Probes the option fields of D, a fresh copy of the popup dialog, one after
+// the other: what the probe does to one field's text leaves the others
+// alone, and the toolkit's moves (all the mirror is asked) do not look at
+// texts at all.
+fields_seen probe_fields(sk_dialog *d) {
     fields_seen seen = {true, false};
     for (int field : me.rules.option_fields) {
-        sk_dialog *d = load_dialog(file, "popup", 1);
-        if (!d) broken("popup loaded once but not twice");
         // RAWLINE_ marks field 3 itself and keeps the file's other texts.
         if (!is_framing && field != 3 && marked(get_field_text(d, field))) seen.file_marked = true;
         set_field_text(d, "x", field);
@@ -333,9 +359,26 @@ fields_seen probe_fields(sk_file *file) {
             run_dialog(d);
             if (get_field_text(d, field)[0] != '\0') seen.all_menu_items = false;
         }
-        close_dialog(d);
     }
     return seen;
+}
+
+// The built-in screen file, probed once: about half the inputs use it.
+struct {
+    fields_seen seen;
+    sk_dialog *mirror;  // stays loaded: the one dialog alive between inputs
+} built_in;
+
+void probe_built_in() {
+    const std::string path = local(screen_name(home_of_length(4 + temp_root.size() + 2), 1));
+    write_file(path, me.screen_file);
+    sk_file *file = open_screen_file(path.c_str(), documented);
+    built_in.mirror = file ? load_dialog(file, "popup", 1) : nullptr;
+    close_screen_file(file);
+    unlink(path.c_str());
+    if (!built_in.mirror) broken("the built-in screen file does not load", screenkit_last_error());
+    built_in.seen = probe_fields(built_in.mirror);
+    if (!built_in.seen.all_menu_items || built_in.seen.file_marked) broken("the built-in screen file's fields");
 }
 
 // What the marks of the option fields are after a key, as a string of the
@@ -350,18 +393,32 @@ std::string marks_of(sk_dialog *d) {
 struct watch {
     const uint8_t *context;
     bool invariant;
+    bool marks_modelled;  // every option field a menu item: expected_marks holds
     std::vector<std::string> marks;
     sk_dialog *mirror;  // a second copy of the dialog, for the toolkit's moves
     int field;          // the cursor before the key
     std::vector<std::string> *trace;
 } watched;
 
-void record_trace(const char *line) { watched.trace->push_back(line); }
+// The frame's calls that are checked, those up to the run: the trace ends
+// there, and the marks' and the scan's calls are not kept.
+const char *const frame_calls[] = {"set_attributes ", "set_attribute ", "set_option ", "set_pointer_handler ",
+                                   "set_key_handler", "goto_field ", "paint"};
+
+bool frame_call(const char *line) {
+    for (const char *prefix : frame_calls)
+        if (strncmp(line, prefix, strlen(prefix)) == 0) return true;
+    return false;
+}
+
+void record_trace(const char *line) {
+    if (strcmp(line, "run_dialog") == 0) screenkit_set_trace(nullptr);
+    else if (frame_call(line)) watched.trace->push_back(line);
+}
 
 void observe(sk_dialog *d, int key) {
     if (get_u32(watched.context + 0x28) != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d)))
         broken("active_window does not hold the dialog during the run");
-    screenkit_set_trace(nullptr);  // the test's own calls
     const int now = current_field(d);
     if (watched.mirror && watched.field != -1) {
         const int want = fuzz::expected_cursor(me.rules, watched.mirror, watched.field, key);
@@ -371,9 +428,16 @@ void observe(sk_dialog *d, int key) {
             broken("the cursor after a key", k);
         }
     }
-    watched.field = now;
     std::string m = marks_of(d);
-    screenkit_set_trace(record_trace);
+    if (watched.marks_modelled && !watched.marks.empty()) {
+        const std::string want = fuzz::expected_marks(me.rules, watched.mirror, watched.field, key, watched.marks.back());
+        if (m != want) {
+            char k[64];
+            snprintf(k, sizeof k, "key 0x%04X in field %d: marked \"", static_cast<unsigned>(key), watched.field);
+            broken("the marks after a key", k + m + "\" instead of \"" + want + "\" (before: \"" + watched.marks.back() + "\")");
+        }
+    }
+    watched.field = now;
     watched.marks.push_back(m);
     if (watched.invariant && m.size() != 1) {
         char k[16];
@@ -406,6 +470,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!mkdtemp(buffer.data())) broken("cannot make a temporary directory");
     temp_root = buffer.data();
     atexit(remove_temporaries);
+    probe_built_in();
     return 0;
 }
 
@@ -452,11 +517,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (option('L')) home = "/" + std::string(600, 'y') + "/";
 
     // The files.
-    remove_written();
     const std::string preferred_name = screen_name(home, preferred), fallback_name = screen_name(home, fallback);
-    if (!option('m') && !option('L')) write_file(option('f') ? fallback_name : preferred_name, contents);
+    std::map<std::string, std::string> files;
     if (option('F') && !option('m') && !option('f') && !option('L') && fallback_name != preferred_name)
-        write_file(fallback_name, me.screen_file);
+        files[local(fallback_name)] = me.screen_file;
+    if (!option('m') && !option('L')) files[local(option('f') ? fallback_name : preferred_name)] = contents;
+    put_files(files);
 
     hostlib_reset();
     screenkit_reset();
@@ -464,23 +530,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const unsigned char identity[8] = {'F', 'U', 'Z', 'Z', 'I', 'D', '0', '1'};
     hostlib_set_identity(option('i') ? nullptr : identity);
 
-    // The outcome foreseen: the first name that fits and opens.
+    // The outcome foreseen: the first name that fits and opens (only the
+    // files put there exist), and a copy of its popup dialog, probed, which
+    // then stays as the mirror for the toolkit's moves.
     std::string opened;
     bool has_popup = false;
     fields_seen seen = {false, false};
+    sk_dialog *own_mirror = nullptr;
+    watched.mirror = nullptr;
     for (const std::string &name : {preferred_name, fallback_name}) {
-        if (name.size() >= 264) continue;
+        const auto on = on_disk.find(local(name));
+        if (name.size() >= 264 || on == on_disk.end()) continue;
+        if (on->second == me.screen_file) {
+            opened = name;
+            has_popup = true;
+            seen = built_in.seen;
+            watched.mirror = built_in.mirror;
+            break;
+        }
         sk_file *file = open_screen_file(name.c_str(), documented);
         if (!file) continue;
         opened = name;
-        sk_dialog *d = load_dialog(file, "popup", 1);
-        has_popup = d != nullptr;
-        close_dialog(d);
-        if (has_popup) seen = probe_fields(file);
+        own_mirror = load_dialog(file, "popup", 1);
         close_screen_file(file);
+        has_popup = own_mirror != nullptr;
+        if (has_popup) seen = probe_fields(own_mirror);
+        watched.mirror = own_mirror;
         break;
     }
-    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != 0) broken("the probe left something open");
+    const int kept = 1;  // the built-in file's mirror
+    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != kept + (own_mirror ? 1 : 0))
+        broken("the probe left something open");
     hostlib_reset();
     hostlib_set_home(home.c_str());
     hostlib_set_identity(option('i') ? nullptr : identity);
@@ -519,17 +599,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<uint8_t> block_before(block, block + block_size);
     char *params = null_parameters ? nullptr : reinterpret_cast<char *>(block + guard);
 
-    // A second copy of the dialog, for the toolkit's own moves.
-    sk_file *mirror_file = opened.empty() ? nullptr : open_screen_file(opened.c_str(), documented);
-    watched.mirror = mirror_file ? load_dialog(mirror_file, "popup", 1) : nullptr;
-    close_screen_file(mirror_file);
-
     // The run, one key nothing handles first.
     std::vector<int> keys = fuzz::key_script(key_bytes, 256);
     keys.insert(keys.begin(), 0x0000);
     std::vector<std::string> trace;
     watched.context = context;
     watched.invariant = has_popup && seen.all_menu_items && !seen.file_marked;
+    watched.marks_modelled = has_popup && seen.all_menu_items && watched.mirror;
     watched.marks.clear();
     watched.field = -1;
     watched.trace = &trace;
@@ -567,24 +643,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     plugin.dll_close_(instance);
     screenkit_set_key_observer(nullptr);
     screenkit_set_trace(nullptr);
-    close_dialog(watched.mirror);
+    close_dialog(own_mirror);
     watched.mirror = nullptr;
 
     // The frame's calls from the loaded dialog up to the run.
     if (has_popup) {
-        std::vector<std::string> calls;
-        for (const std::string &line : trace) {
-            if (line == "run_dialog") break;
-            for (const char *prefix : {"set_attributes ", "set_attribute ", "set_option ", "set_pointer_handler ",
-                                       "set_key_handler", "goto_field ", "paint"})
-                if (line.compare(0, strlen(prefix), prefix) == 0) calls.push_back(line);
-        }
         const std::vector<std::string> want = {"set_attributes 31 112 30", "set_attribute 47", "set_option 1",
                                                "set_pointer_handler pointer_routine", "set_key_handler",
                                                "goto_field " + std::to_string(is_framing ? 3 : 0), "paint"};
-        if (calls != want) {
+        if (trace != want) {
             std::string got;
-            for (const std::string &c : calls) got += "\n  " + c;
+            for (const std::string &c : trace) got += "\n  " + c;
             broken("the frame's calls before the run", got);
         }
     }
@@ -645,9 +714,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (memcmp(source, source_before.data(), source_size) != 0) broken("host source changed");
     if (memcmp(preferences, preferences_before.data(), preferences_size) != 0) broken("host preferences changed");
 
-    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != 0)
+    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != kept)
         broken("left open", std::to_string(screenkit_open_files()) + " files, " +
-                                std::to_string(screenkit_live_dialogs()) + " dialogs");
+                                std::to_string(screenkit_live_dialogs() - kept) + " dialogs");
 
     if (getenv("FUZZ_SETUP_TRACE"))
         fprintf(stderr, "fuzz_setup %s: result %d, answer %s, posts %d, file %s%s, checked marks %s, after keys:%s\n",

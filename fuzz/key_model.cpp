@@ -30,6 +30,24 @@ bool has_field(sk_dialog *mirror, int field) {
     return current_field(mirror) == field;
 }
 
+// MARKS with FIELD's mark flipped, kept in the order of option_fields.
+std::string flip(const key_rules &rules, const std::string &marks, int field) {
+    std::string m;
+    for (int f : rules.option_fields) {
+        const char c = static_cast<char>('0' + f);
+        if ((marks.find(c) != std::string::npos) != (f == field)) m += c;
+    }
+    return m;
+}
+
+// What choosing the option field FIELD does: FRAMING_ flips FIRST and then
+// the other one of the pair, RAWLINE_ marks FIELD alone.
+std::string choose(const key_rules &rules, const std::string &marks, int field, int first) {
+    if (!rules.paired) return std::string(1, static_cast<char>('0' + field));
+    const int other = first == rules.option_fields[0] ? rules.option_fields[1] : rules.option_fields[0];
+    return flip(rules, flip(rules, marks, first), other);
+}
+
 }  // namespace
 
 bool is_option(const key_rules &rules, int field) {
@@ -70,7 +88,11 @@ int expected_cursor(const key_rules &rules, sk_dialog *mirror, int field, int ke
         move(mirror);
         return current_field(mirror);
     };
-    if (SK_IS_CLICK(key) || SK_IS_END_RUN(key)) return cursor_left_to_toolkit;
+    if (SK_IS_END_RUN(key)) return cursor_left_to_toolkit;
+    if (SK_IS_CLICK(key)) {
+        const int landed = clicked_field(rules, mirror, key);
+        return landed == cursor_left_to_toolkit ? landed : landed >= 0 ? landed : field;
+    }
     switch (key) {
     case SK_KEY_HOME: return has_field(mirror, first) ? first : field;
     case SK_KEY_END: return 0;
@@ -90,6 +112,44 @@ int expected_cursor(const key_rules &rules, sk_dialog *mirror, int field, int ke
     const int c = key & 0xFF;
     if (key == SK_KEY_SELECT || (c >= 0x20 && c <= 0x7E)) return field;
     return cursor_left_to_toolkit;
+}
+
+// A click moves the mirror's cursor only when it hits a selectable field, so
+// one that stays on the field it started from is played once more from
+// another: it hit that field if it comes back to it.
+int clicked_field(const key_rules &rules, sk_dialog *mirror, int click) {
+    const int a = rules.option_fields[0], b = rules.option_fields[1];
+    if (!has_field(mirror, a)) return cursor_left_to_toolkit;
+    pointer_routine(mirror, SK_CLICK_ROW(click), SK_CLICK_COLUMN(click), 1);
+    const int first = current_field(mirror);
+    if (first != a) return first;
+    if (!has_field(mirror, b)) return cursor_left_to_toolkit;
+    pointer_routine(mirror, SK_CLICK_ROW(click), SK_CLICK_COLUMN(click), 1);
+    return current_field(mirror) == a ? a : -1;
+}
+
+// The key handler sees the key's low 16 bits; a click reaches it as the
+// select event in the field it lands on, since the frame turns the pointer on.
+std::string expected_marks(const key_rules &rules, sk_dialog *mirror, int field, int key, const std::string &marks) {
+    if (SK_IS_END_RUN(key)) return marks;
+    if (SK_IS_CLICK(key)) {
+        const int landed = clicked_field(rules, mirror, key);
+        return is_option(rules, landed) ? choose(rules, marks, landed, landed) : marks;
+    }
+    if (!is_option(rules, field)) return marks;
+    key &= 0xFFFF;
+    switch (key) {
+    case SK_KEY_ENTER:
+    case SK_KEY_UP:
+    case SK_KEY_DOWN:
+    case SK_KEY_TAB:
+    case SK_KEY_SHIFT_TAB:
+    case SK_KEY_HOME:
+    case SK_KEY_END: return marks;
+    case SK_KEY_SELECT: return choose(rules, marks, field, field);
+    default: break;
+    }
+    return (key & 0xFF) == ' ' ? choose(rules, marks, field, rules.option_fields[0]) : marks;
 }
 
 }  // namespace fuzz

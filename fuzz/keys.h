@@ -20,6 +20,18 @@
 
 namespace fuzz {
 
+// The toolkit's key code for a printable character, asked once each.
+inline int printable_key(unsigned char c) {
+    static int codes[0x7F];
+    static bool asked[0x7F];
+    if (!asked[c]) {
+        const char one[2] = {static_cast<char>(c), '\0'};
+        codes[c] = screenkit_key_code(one);
+        asked[c] = true;
+    }
+    return codes[c];
+}
+
 inline std::vector<int> key_script(const std::string &bytes, size_t most) {
     std::vector<int> keys;
     for (size_t i = 0; i < bytes.size() && keys.size() < most; i++) {
@@ -61,8 +73,7 @@ inline std::vector<int> key_script(const std::string &bytes, size_t most) {
             break;
         }
         default: {
-            const char one[2] = {static_cast<char>(b), '\0'};
-            code = b >= 0x20 && b <= 0x7E ? screenkit_key_code(one) : -1;
+            code = b >= 0x20 && b <= 0x7E ? printable_key(b) : -1;
             if (code < 0) code = b;
             break;
         }

@@ -41,7 +41,12 @@ struct parser {
     sk_file *out;
     sk::dialog_def *dialog;  // the one being read, or null
     bool size_failed;        // its size line was wrong: say nothing more of its size
+    bool every;              // every problem is shown (the checker), not only the first
 };
+
+// Whether the next problem's message is shown to anyone: what goes into a
+// message only then (a did-you-mean search) is worked out only then.
+bool shown_next(const parser &p) { return p.every || p.error.empty(); }
 
 bool fail(parser &p, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -132,7 +137,7 @@ const sk_symbol *resolve(parser &p, const token &t, int section) {
     const sk_symbol *s = t.quoted ? nullptr : sk::lookup(p.symbols, t.text, &found);
     if (t.quoted) fail(p, "a symbol name is a word, not a quoted string");
     else if (!s) fail(p, "unknown symbol \"%s\" (not in the symbol list)%s", shown(t.text).c_str(),
-                      sk::suggestion(p.symbols, t.text, section).c_str());
+                      shown_next(p) ? sk::suggestion(p.symbols, t.text, section).c_str() : "");
     else if (found != section)
         fail(p, "symbol \"%s\" is %s, not %s", t.text.c_str(), sk::section_name(found).c_str(),
              sk::section_name(section).c_str());
@@ -439,7 +444,7 @@ void sk::forget_files() {
 
 bool sk::read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                           std::vector<std::string> *all, std::string *bytes) {
-    parser p = {local_name(name), symbols, 0, std::string(), {}, out, nullptr, false};
+    parser p = {local_name(name), symbols, 0, std::string(), {}, out, nullptr, false, all != nullptr};
     std::string data;
     out->name = p.file;
     if (!read_all(p.file, data, error)) {
