@@ -11,11 +11,12 @@
 # the release's time stamp EPOCH as signing time, so that signing the same
 # bytes again gives the same bytes (an RSA signature has no random part).
 function(xfer_sign input output description)
-  set(pass -readpass ${SIGN_PASS_FILE})
-  if(NOT SIGN_PASS_FILE)
-    # An encrypted key without a passphrase file fails at once instead of
-    # waiting for a passphrase at a prompt nobody sees.
-    set(pass -readpass /dev/null)
+  # An encrypted key without a passphrase file asks for it on the terminal
+  # (and fails where there is none); never on the command line, where any
+  # process list would show it.
+  set(pass "")
+  if(SIGN_PASS_FILE)
+    set(pass -readpass ${SIGN_PASS_FILE})
   endif()
   set(timestamp "")
   if(SIGN_TIMESTAMP_URL)
