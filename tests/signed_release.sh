@@ -4,7 +4,8 @@
 # two times, make the same bytes; osslsigncode verifies both plug-ins and the
 # MSI against that CA (and not against another one); a corrupted byte fails
 # verification; the release file names the signer and holds the checksums of
-# the signed files, which the MSI holds too; a signed plug-in still loads and
+# the signed files, which the MSI holds too; without its signature a plug-in
+# is the unsigned build's; a signed plug-in still loads and
 # runs its dialog under Wine; the key shows up in no log, cache or package;
 # and the given, unsigned, tree says it is unsigned.
 #   signed_release.sh BUILD_DIR WINE OBJDUMP
@@ -151,6 +152,14 @@ for run in "${runs[@]}"; do
   if ! grep -q '^result: 0$' <<<"$output" || ! grep -qF "$expected" <<<"$output"; then
     fail "signed $plugin with --keys $keys_run: not '$expected' accepted:"; echo "$output"
   fi
+done
+
+# An auditor without the key: a signed plug-in with its signature removed
+# is the unsigned build of the same commit.
+for plugin in Framing_.dll Rawline_.dll; do
+  osslsigncode remove-signature -in "$one/ship/DLLS/XFER/$plugin" -out "$work/$plugin" >/dev/null 2>&1 &&
+    cmp -s "$work/$plugin" "$build/ship/DLLS/XFER/$plugin" ||
+    fail "$plugin without its signature is not the unsigned build's $plugin"
 done
 
 # Without the settings the release says it is unsigned, and is.
