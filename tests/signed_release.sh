@@ -154,6 +154,18 @@ for run in "${runs[@]}"; do
   fi
 done
 
+# The time-stamping server is asked only when one is set: the release file
+# says there was none, and a server that cannot be reached fails the build.
+grep -qxF "# Not time-stamped: the signing time is the release's time stamp." "$release" ||
+  fail "the release file does not say the signatures are not time-stamped"
+# shellcheck disable=SC2046
+if { configure "$work/stamped" $(signed) -DXFER_SIGN_TIMESTAMP_URL=http://127.0.0.1:9/ &&
+     cmake --build "$work/stamped" --target ship; } >"$work/stamped.log" 2>&1; then
+  fail "signed with a time-stamping server that cannot be reached"
+elif ! grep -q 'Connecting to http://127.0.0.1:9/' "$work/stamped.log"; then
+  fail "XFER_SIGN_TIMESTAMP_URL did not reach osslsigncode:"; cat "$work/stamped.log"
+fi
+
 # An auditor without the key: a signed plug-in with its signature removed
 # is the unsigned build of the same commit.
 for plugin in Framing_.dll Rawline_.dll; do
