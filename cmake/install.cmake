@@ -51,4 +51,22 @@ set(CPACK_COMPONENT_DEVTOOLS_DISPLAY_NAME "Host program, stand-in libraries and 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
   "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${XFER_SOURCE_DATE_EPOCH})\nendif()\n")
+# On Windows the Windows Installer package of the plug-ins goes beside the
+# archives, made from the same files in ship/ (cmake/msi.cmake).
+if(WIN32)
+  find_program(XFER_WIXL NAMES wixl)
+  find_program(XFER_MSIBUILD NAMES msibuild)
+  find_program(XFER_FAKETIME NAMES faketime)
+  if(NOT XFER_WIXL OR NOT XFER_MSIBUILD OR NOT XFER_FAKETIME)
+    message(WARNING "wixl, msibuild (msitools) or faketime is missing: the package target cannot "
+      "make the MSI until scripts/setup.sh has installed them")
+  endif()
+  foreach(setting SHIP_DIR PACKAGE_BASE BINDING WIXL MSIBUILD FAKETIME
+      SIGN_CERT SIGN_KEY SIGN_PASS_FILE SIGN_TIMESTAMP_URL OSSLSIGNCODE OPENSSL)
+    set(CPACK_XFER_${setting} "${XFER_${setting}}")
+  endforeach()
+  set(CPACK_XFER_VERSION ${PROJECT_VERSION})
+  set(CPACK_XFER_EPOCH ${XFER_SOURCE_DATE_EPOCH})
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/msi.cmake)
+endif()
 include(CPack)

@@ -4,8 +4,14 @@
 #
 #   cmake -DPLUGINS=a|b -DSHIP_DIR=dir -DRELEASE_FILE=name -DSTRIP=strip
 #         -DEPOCH=seconds -DVERSION=1.0 -DPLATFORM=windows-i686 "-DBINDING=hostlib.dll screenkit.dll"
-#         -DHOSTLIB_DEF=file -DSCREENKIT_DEF=file -P cmake/release_file.cmake
+#         -DHOSTLIB_DEF=file -DSCREENKIT_DEF=file
+#         [-DSIGN_CERT=pem -DSIGN_KEY=pem [-DSIGN_PASS_FILE=file] [-DSIGN_TIMESTAMP_URL=url]
+#          -DOSSLSIGNCODE=program -DOPENSSL=program] -P cmake/release_file.cmake
+#
+# With SIGN_CERT and SIGN_KEY the stripped plug-ins are signed, and the
+# checksums are those of the signed files.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/signing.cmake)
 
 string(REPLACE "|" ";" PLUGINS "${PLUGINS}")
 string(REPLACE " " ";" BINDING "${BINDING}")
@@ -32,9 +38,18 @@ set(sums "")
 foreach(plugin IN LISTS PLUGINS)
   get_filename_component(name ${plugin} NAME)
   set(shipped ${SHIP_DIR}/DLLS/XFER/${name})
-  execute_process(COMMAND ${STRIP} -o ${shipped} ${plugin} RESULT_VARIABLE status ERROR_VARIABLE errors)
+  set(stripped ${shipped})
+  if(SIGN_CERT)
+    set(stripped ${SHIP_DIR}/${name}.unsigned)
+  endif()
+  execute_process(COMMAND ${STRIP} -o ${stripped} ${plugin} RESULT_VARIABLE status ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "release_file: ${STRIP} ${plugin}: ${errors}")
+  endif()
+  if(SIGN_CERT)
+    string(REGEX REPLACE "\\.[^.]*$" "" module "${name}")
+    xfer_sign(${stripped} ${shipped} "${module}, an option plug-in of xfer-plugins ${VERSION}")
+    file(REMOVE ${stripped})
   endif()
   file(SHA256 ${shipped} sum)
   string(APPEND sums "${sum}  DLLS/XFER/${name}\n")
@@ -54,9 +69,11 @@ else()
   string(APPEND text "# Exports: dll_close_, dll_open_, get_name, setup_parms\n")
   string(APPEND text "# Imports by name from ${hostlib} and ${screenkit}, found through RUNPATH \$ORIGIN/../..; and libc.so.6.\n")
 endif()
+xfer_signer(signer)
+string(APPEND text "${signer}")
 string(APPEND text "# The host's own screen files (DLLS/XFER/*.Lnn) are not part of this release and are left as they are.\n")
 string(APPEND text "#\n")
-string(APPEND text "# SHA-256 of each file as installed, relative to the host's installation directory.\n")
+string(APPEND text "# SHA-256 of each file as shipped and installed, relative to the host's installation directory.\n")
 string(APPEND text "# Check there with: sha256sum -c ${RELEASE_FILE}\n")
 if(PLATFORM MATCHES "^windows")
   string(APPEND text "# On Windows, compare with what PowerShell's Get-FileHash DLLS\\XFER\\Framing_.dll prints\n")

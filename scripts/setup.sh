@@ -8,7 +8,8 @@ packages="cmake ninja-build make g++ g++-multilib binutils
   googletest g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
   tmux valgrind libc6-dbg:i386
-  clang clang-tidy cppcheck libclang-rt-14-dev"
+  clang clang-tidy cppcheck libclang-rt-14-dev
+  osslsigncode openssl wixl msitools faketime"
 
 missing=""
 for p in $packages; do

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Builds what ships a second time, from a copy of the source tree in another
 # directory and at another time, and compares it byte for byte with what the
-# given build tree made: the stripped plug-ins, the release file and the
-# plugins package. A difference fails and names the file.
+# given build tree made: the stripped plug-ins, the release file, the
+# plugins package and, on Windows, the MSI. A difference fails and names the file.
 #   reproducible.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -31,6 +31,7 @@ cmake -S "$work/elsewhere" -B "$work/elsewhere/out" -G Ninja \
 cmake --build "$work/elsewhere/out" --target ship >"$work/build.log" || { cat "$work/build.log"; exit 1; }
 unset SOURCE_DATE_EPOCH
 for tree in "$build" "$work/elsewhere/out"; do
+  [ "$tree" = "$build" ] || sleep 1  # packed at another second too
   cpack --config "$tree/CPackConfig.cmake" -B "$tree/reproducible-packages" -D CPACK_COMPONENTS_ALL=plugins \
     >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 done
@@ -49,7 +50,7 @@ cd "$build/ship"
 for file in $(find . -type f | sort); do
   compare "$build/ship/$file" "$work/elsewhere/out/ship/$file" "${file#./}"
 done
-for file in $(cd "$build/reproducible-packages" && ls "$package"-plugins.*); do
+for file in $(cd "$build/reproducible-packages" && ls "$package"-plugins.* "$package".msi 2>/dev/null); do
   compare "$build/reproducible-packages/$file" "$work/elsewhere/out/reproducible-packages/$file" "$file"
 done
 [ $differ -eq 0 ] || { echo "reproducible: two builds of one tree differ"; exit 1; }
