@@ -174,7 +174,7 @@ launch "$xferhost framing" "Escape" 20 5 && {
   expect 'result: 1' "and works"
 }
 
-ctrl_c_cancels End Enter
+ctrl_c_cancels "| cat" End Enter
 
 echo "== an interrupt from outside: a cancel, at once"
 launch "$xferhost framing --params blk" "options" && {

@@ -142,12 +142,14 @@ centred() {
   else fail "$3: the ${rows}x${columns} dialog at row $row, column $column in a ${1}x${2} pane:"; pane; fi
 }
 
-# ctrl_c_cancels ACCEPT_KEYS...: Ctrl-C is a cancel with the usual output,
-# even through a pipe, and what is typed after it is not taken: the keys
-# given would accept the change made before it.
+# ctrl_c_cancels THEN ACCEPT_KEYS...: Ctrl-C is a cancel with the usual
+# output (THEN follows the command: "| cat", a pipe), and what is typed after
+# it is not taken: the keys given would accept the change made before it.
 ctrl_c_cancels() {
-  echo "== Ctrl-C: a cancel, with the usual output, even through a pipe"
-  launch "$xferhost framing --params blk | cat" "options" && {
+  local then=$1
+  shift
+  echo "== Ctrl-C: a cancel, with the usual output ${then:+(through a pipe)}"
+  launch "$xferhost framing --params blk $then" "options" && {
     keys Space
     expect "[√] plain frames" "the change made"
     tmux send-keys -t "$session" C-c "$@"
