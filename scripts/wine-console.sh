@@ -8,7 +8,9 @@
 #    the keys typed then, unseen, would be applied at once on Enter. (Ctrl-C
 #    stays the terminal's: Wine's console makes it the program's Ctrl-C.)
 #  - the terminal's settings are put back however the run ends;
-#  - standard error stays on the terminal, where Wine's console draws.
+#  - Wine's console draws on standard output or standard error, whichever
+#    is the terminal: with neither (2>/dev/null | cat), standard error goes
+#    to the terminal, so that the dialog shows.
 #   scripts/wine-console.sh PROGRAM.exe [ARGS...]    (WINE: the wine to use)
 set -u
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -19,6 +21,6 @@ if saved=$(stty -g </dev/tty 2>/dev/null); then
   trap 'exit 143' TERM
   stty susp undef </dev/tty
   stty dsusp undef </dev/tty 2>/dev/null  # where the terminal has it
-  if [ ! -t 2 ]; then exec 2>/dev/tty; fi
+  if [ ! -t 1 ] && [ ! -t 2 ]; then exec 2>/dev/tty; fi
 fi
 "$wine" "$@"

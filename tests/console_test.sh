@@ -78,8 +78,8 @@ launch "$wrapped framing" "options" && {
   expect_terminal_back "Ctrl-Z through the wrapper"
 }
 
-echo "== through the wrapper, standard error redirected: the dialog still shows"
-launch "$wrapped framing 2>/dev/null" "options" && {
+echo "== through the wrapper, standard output and standard error away from the terminal: the dialog shows"
+launch "$wrapped framing 2>/dev/null | cat" "options" && {
   keys Escape
   wait_for 'exit status'
   expect 'result: 1' "cancelled"

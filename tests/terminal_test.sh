@@ -199,7 +199,8 @@ for signal in TERM HUP; do
   }
 done
 
-for signal in QUIT SEGV ABRT USR1; do
+# SIGILL for a crash: a sanitizer build keeps SIGSEGV, SIGBUS and SIGFPE for its own reports.
+for signal in QUIT ILL ABRT USR1; do
   echo "== SIG$signal: the terminal put back, then the signal ends the program as it would have"
   launch "$xferhost framing --params blk" "options" && {
     kill -$signal "$(program_pid xferhost)"

@@ -230,6 +230,7 @@ TEST(Console, KeyRecordsBecomePcKeyCodes) {
         {VK_F1, 0, 0, -1},
         {0xDE, 0xE9, 0, -1},               // é: no PC key code for it
         {0, 0, 0, -1},                     // what Home and End are under Wine in a Unix terminal
+        {0, 0xE9, 0, -1},                  // é as Wine's console in a Unix terminal reads it: not typed
     };
     for (const auto &c : cases)
         EXPECT_EQ(screenkit_console_key(c.virtual_key, c.character, c.state), c.code)
@@ -280,8 +281,11 @@ std::vector<CHAR_INFO> user_cells() {
     return cells;
 }
 
-// While the dialog runs, the user's window scrolls down the buffer.
+// While the dialog runs, the user's buffer grows and its window scrolls
+// down it. (Wine's console keeps the window the terminal's size.)
 void scroll_user_window() {
+    COORD wider = {120, 300};
+    EXPECT_TRUE(SetConsoleScreenBufferSize(out, wider)) << "the buffer did not grow";
     SMALL_RECT w = window();
     SMALL_RECT moved = {w.Left, static_cast<SHORT>(w.Top + 7), w.Right, static_cast<SHORT>(w.Bottom + 7)};
     EXPECT_TRUE(SetConsoleWindowInfo(out, TRUE, &moved)) << "the window did not scroll";
