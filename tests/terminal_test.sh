@@ -85,6 +85,15 @@ start framing "" "options" && {
   expect 'params: "blk"' "every key after the resizes taken"
 }
 
+echo "== keys between quick resizes: none lost"
+start framing "" "options" && {
+  tmux send-keys -t "$session" Down \; resize-window -t "$session" -x 90 -y 27 \; \
+    send-keys -t "$session" Space \; resize-window -t "$session" -x 100 -y 30 \; \
+    send-keys -t "$session" End \; resize-window -t "$session" -x 95 -y 28 \; send-keys -t "$session" Enter
+  wait_for 'exit status'
+  expect 'params: "blk"' "every key between the resizes taken"
+}
+
 echo "== a locale that cannot show the mark or accents (LANG=C): visible stand-ins"
 home=$(mktemp -d)
 cleanup_also=$home

@@ -69,9 +69,10 @@ const char *disposition(int number) {
     _exit(written == n ? 0 : 3);
 }
 
-// A run on a terminal of its own: KEYS typed once the dialog is drawn, then
-// what the child reports, or why there is nothing.
-std::string run_on_terminal(const std::string &keys, int signal_during_run) {
+// A run on a terminal of its own: KEYS typed once the dialog is drawn (then
+// the terminal closed, with HANG_UP), then what the child reports, or why
+// there is nothing.
+std::string run_on_terminal(const std::string &keys, int signal_during_run, bool hang_up = false) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return "no pipe";
     struct winsize size = {30, 100, 0, 0};
@@ -97,7 +98,9 @@ std::string run_on_terminal(const std::string &keys, int signal_during_run) {
             break;
         }
         struct pollfd p = {master, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
+        if (master < 0) {
+            poll(nullptr, 0, 100);
+        } else if (poll(&p, 1, 100) > 0) {
             char buffer[4096];
             ssize_t n = read(master, buffer, sizeof buffer);  // drained, so that the child never blocks
             if (n > 0) drawn.append(buffer, static_cast<size_t>(n));
@@ -105,9 +108,13 @@ std::string run_on_terminal(const std::string &keys, int signal_during_run) {
         if (!typed && drawn.find("options") != std::string::npos) {
             ssize_t written = write(master, keys.data(), keys.size());
             typed = written == static_cast<ssize_t>(keys.size());
+            if (hang_up) {
+                close(master);
+                master = -1;
+            }
         }
     }
-    close(master);
+    if (master >= 0) close(master);
     char report[512] = {};
     ssize_t n = read(pipe_fds[0], report, sizeof report - 1);
     close(pipe_fds[0]);
@@ -136,6 +143,12 @@ TEST(Terminal, RunsLeaveTheCallersSignalsAndTerminalAsTheyWere) {
         {"Ctrl-Z, stops ignored", "\x1a \x1bOF\r", 0, std::string("result 0 params ; ") + left},
     };
     for (const auto &c : cases) EXPECT_EQ(run_on_terminal(c.keys, c.signal_during_run), c.report) << c.note;
+}
+
+// The terminal closed under the dialog: a cancel, with the usual result.
+TEST(Terminal, ClosingTheTerminalIsACancel) {
+    std::string report = run_on_terminal(" ", 0, true);
+    EXPECT_EQ(report.substr(0, 21), "result 1 params blk; ") << report;
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ start() { launch "$xferhost $1 --params '$2'" "$3"; }
 # run as a job of a shell with job control (as from an interactive shell),
 # the terminal's settings (stty -g) written before and after. A job that
 # stops writes the settings it left, then waits for `resume_job` to bring it
-# back to the foreground.
+# back to the foreground. (Each file appears whole, by a rename, so that
+# nothing reads it half written.)
 launch() {
   tmux kill-session -t "$session" 2>/dev/null
   rm -f "$state"/before "$state"/after "$state"/stopped "$state"/go
@@ -77,13 +78,13 @@ stty -g >'$state/before'
 . '$state/command'
 s=\$?
 while [ -n "\$(jobs -sp)" ]; do
-  stty -g >'$state/stopped'
+  stty -g >'$state/stopped.new' && mv '$state/stopped.new' '$state/stopped'
   while [ ! -e '$state/go' ]; do sleep 0.05; done
   rm -f '$state/go' '$state/stopped'
   fg >/dev/null
   s=\$?
 done
-stty -g >'$state/after'
+stty -g >'$state/after.new' && mv '$state/after.new' '$state/after'
 echo "exit status \$s"
 sleep 60
 RUNNER

@@ -43,7 +43,7 @@ enum signal_rule {
     RESUME,   // continued, by whoever stopped it: set up and redrawn
 };
 
-const struct {
+constexpr struct {
     int number;
     signal_rule rule;
 } handled[] = {
@@ -55,6 +55,7 @@ const struct {
     {SIGTSTP, STOP}, {SIGCONT, RESUME},
 };
 enum { HANDLED = sizeof handled / sizeof handled[0], TSTP_INDEX = HANDLED - 2 };
+static_assert(handled[TSTP_INDEX].number == SIGTSTP, "TSTP_INDEX names SIGTSTP's row");
 
 // The dialog is drawn on the controlling terminal, not on standard output,
 // so that a script can capture the results while the operator uses it.
