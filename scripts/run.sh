@@ -18,7 +18,7 @@ if [ $windows = yes ]; then
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   cmake --preset windows-i686 >/dev/null
   cmake --build --preset windows-i686 >/dev/null
-  exec wine build/windows-i686/stage/xferhost.exe "$@"
+  exec scripts/wine-console.sh build/windows-i686/stage/xferhost.exe "$@"
 fi
 cmake --preset linux-i686 >/dev/null
 cmake --build --preset linux-i686 >/dev/null

@@ -7,6 +7,8 @@
 #   console_test.sh WINE XFERHOST_EXE
 set -u
 xferhost="WINEDEBUG=-all '$1' '$2'"
+# The way the README and scripts/run.sh start it.
+wrapped="WINE='$1' '$(cd "$(dirname "$0")/.." && pwd)/scripts/wine-console.sh' '$2'"
 . "$(dirname "$0")/tmux_lib.sh"
 
 echo "== FRAMING_: Down, Space, Tab to OK, Enter gives blk"
@@ -21,6 +23,7 @@ start framing "" "ASTM 1381" && {
   wait_for 'exit status'
   expect 'result: 0' "accepted"
   expect 'params: "blk"' "new parameter string"
+  expect_terminal_back "accepted"
 }
 
 echo "== FRAMING_: a change, a letter, then Escape keeps the old string"
@@ -58,14 +61,52 @@ launch "$xferhost rawline --params CB | cat" "No protocol" && {
   expect 'params: "cs"' "Enter walks to OK and accepts"
 }
 
-echo "== Ctrl-C cancels"
-start framing "blk" "ASTM 1381" && {
+# Not through a pipe: Wine leaves the terminal's Ctrl-C on, so it would end
+# cat as well.
+ctrl_c_cancels "" Tab Tab Enter
+
+echo "== through the wrapper, Ctrl-Z does not stop Wine: the dialog goes on, seen"
+launch "$wrapped framing" "options" && {
+  keys C-z
+  keys Down
   keys Space
-  keys C-c
+  expect "[√] blk" "keys after Ctrl-Z reach the dialog"
+  keys Tab
+  keys Enter
+  wait_for 'exit status'
+  expect 'params: "blk"' "accepted what was shown"
+  expect_terminal_back "Ctrl-Z through the wrapper"
+}
+
+echo "== through the wrapper, standard output and standard error away from the terminal: the dialog shows"
+launch "$wrapped framing 2>/dev/null | cat" "options" && {
+  keys Escape
+  wait_for 'exit status'
+  expect 'result: 1' "cancelled"
+}
+
+echo "== LANG=C: the mark as *"
+launch "LANG=C LC_ALL=C $xferhost framing --params blk" "options" && {
+  expect "[*] blk" "the mark drawn as *"
+  keys Escape
+  wait_for 'exit status'
+}
+
+echo "== Escape, then Space at once: a cancel, as on a terminal"
+start framing "blk" "ASTM 1381" && {
+  tmux send-keys -t "$session" Escape Space
   wait_for 'exit status'
   expect 'result: 1' "cancelled"
   expect 'params: "blk"' "parameter string unchanged"
-  expect 'exit status 0' "exit status 0"
+}
+
+echo "== a 40x10 window, which Wine's console cannot enlarge: says what helps"
+launch "$xferhost framing" "too small" 40 10 && {
+  expect_joined "It needs 15 rows and 56 columns; it has 10 rows and 40 columns." "says how large it must be"
+  expect_joined "start again in a larger window" "and what helps"
+  keys Escape
+  wait_for 'exit status'
+  expect 'result: 1' "Escape cancels"
 }
 
 finish "console test"

@@ -59,10 +59,12 @@ void observe_key(sk_dialog *dialog, int /*key*/) {
     }
     r.marks.push_back(marked);
     r.fields.push_back(current_field(dialog));
+    // Before the comparison paints the dialog, so that it sees what the run
+    // itself drew.
+    if (observed.after_key) observed.after_key(dialog);
     compare_with_paint(dialog, r);
     screenkit_set_trace(record_toolkit);
     if (observed.host->active_window() != dialog) r.window_was_dialog = false;
-    if (observed.after_key) observed.after_key(dialog);
 }
 
 void record_host(const char *line) { observed.out->host_trace.push_back(line); }

@@ -56,13 +56,15 @@ start rawline "CB" "No protocol" && {
 
 
 for plugin in framing rawline; do
-  if [ $plugin = framing ]; then target="blk: frames" answer=blk; else target="] cd" answer=cd; fi
+  if [ $plugin = framing ]; then target="blk: frames" marked="[√] blk" answer=blk
+  else target="] cd" marked="[√] cd" answer=cd; fi
   echo "== $plugin: a click, then a resize, keeps the choice"
   start $plugin "" "options" && {
     click "$target"
+    expect "$marked" "the click marks it"
     tmux resize-window -t "$session" -x 90 -y 27
-    sleep 0.5
-    expect "options" "redrawn after the resize"
+    for _ in $(seq 50); do pane | grep -q '^ \{17,20\}+-' && break; sleep 0.1; done
+    centred 90 27 "redrawn, centred, after the resize"
     keys End
     keys Enter
     wait_for 'exit status'
@@ -72,21 +74,45 @@ for plugin in framing rawline; do
   }
 done
 
+echo "== quick resizes, then keys at once: none lost"
+start framing "" "options" && {
+  for size in "90 27" "100 30" "95 28" "80 24" "100 30"; do
+    read -r x y <<<"$size"
+    tmux resize-window -t "$session" -x "$x" -y "$y"
+  done
+  tmux send-keys -t "$session" Down Space End Enter
+  wait_for 'exit status'
+  expect 'params: "blk"' "every key after the resizes taken"
+}
+
+echo "== keys between quick resizes: none lost"
+start framing "" "options" && {
+  tmux send-keys -t "$session" Down \; resize-window -t "$session" -x 90 -y 27 \; \
+    send-keys -t "$session" Space \; resize-window -t "$session" -x 100 -y 30 \; \
+    send-keys -t "$session" End \; resize-window -t "$session" -x 95 -y 28 \; send-keys -t "$session" Enter
+  wait_for 'exit status'
+  expect 'params: "blk"' "every key between the resizes taken"
+}
+
 echo "== a locale that cannot show the mark or accents (LANG=C): visible stand-ins"
 home=$(mktemp -d)
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$home"' EXIT
+cleanup_also=$home
 mkdir -p "$home/DLLS/XFER"
-printf 'screenkit 1\ndialog popup\n  title "ASTM 1381"\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n  field 3 my_gmenu_funcs at 2 4 width 1 prompt "sans blk"\n  field 4 my_gmenu_funcs at 3 4 width 1 prompt "blk"\n  label 5 2 "Espace: changer, Entr\x82e: valider"\n  field 0 my_gmenu_funcs at 7 4 width 2 text "OK"\nend\n' \
+printf 'screenkit 1\ndialog popup\n  title "ASTM 1381"\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n  field 3 my_gmenu_funcs at 2 4 width 1 prompt "sans blk"\n  field 4 my_gmenu_funcs at 3 4 width 1 prompt "blk"\n  label 5 2 "Espace: changer, Entr\x82e: valider"\n  label 6 2 "Esc schlie\xe1t, l\x84sst es"\n  field 0 my_gmenu_funcs at 7 4 width 2 text "OK"\nend\n' \
   >"$home/DLLS/XFER/Framing_.L01"
 launch "LC_ALL=C $xferhost framing --home '$home/' --params blk" "ASTM 1381" && {
   expect "[*] blk" "the mark drawn as *"
   expect "[ ] sans blk" "the unmarked field stays blank"
   expect "Entree: valider" "an accented letter drawn without its accent"
+  expect "Esc schliesst, lasst es" "sharp s as ss"
+  if [ "$(pane | grep -F "schliesst" | sed 's/ *$//' | wc -c)" = "$(pane | grep -F "sans blk" | sed 's/ *$//' | wc -c)" ]
+  then echo "ok: the frame where it was"; else fail "the frame moved:"; pane; fi
   keys Escape
 }
 launch "LC_ALL=C.UTF-8 $xferhost framing --home '$home/' --params blk" "ASTM 1381" && {
   expect "[√] blk" "in a UTF-8 locale the mark itself"
   expect "Entrée: valider" "and the accented letter itself"
+  expect "Esc schließt, lässt es" "and sharp s itself"
   keys Escape
 }
 
@@ -115,32 +141,135 @@ launch "$xferhost rawline --params cb > '$out'" "options" && {
     echo "FAIL: the file holds: $(cat "$out")"; failures=$((failures + 1)); fi
 }
 
-echo "== a terminal smaller than the dialog: says so, goes on once enlarged"
-launch "$xferhost framing" "too small" 40 10 && {
-  expect "It needs 15 rows and 56 columns" "says how large it must be"
-  keys Space
-  tmux resize-window -t "$session" -x 100 -y 30
-  sleep 0.5
-  expect "[√] plain frames" "the dialog once enlarged, the key typed meanwhile ignored"
-  keys End
-  keys Enter
-  wait_for 'exit status'
-  expect 'params: ""' "accepted"
-}
+for size in "40 10" "100 10" "40 30"; do
+  read -r x y <<<"$size"
+  echo "== a ${x}x${y} terminal, smaller than the dialog: says so, goes on once enlarged"
+  launch "$xferhost framing" "too small" "$x" "$y" && {
+    expect_joined "It needs 15 rows and 56 columns; it has $y rows and $x columns." "says how large it must be"
+    expect_joined "press Escape to cancel" "and the way out"
+    # Typed while the dialog cannot be seen, queued behind the resize.
+    tmux send-keys -t "$session" Space
+    tmux resize-window -t "$session" -x 100 -y 30
+    expect "[√] plain frames" "the dialog once enlarged"
+    keys End
+    keys Enter
+    wait_for 'exit status'
+    expect 'params: ""' "accepted, the key typed while too small ignored"
+    expect_terminal_back "too small"
+  }
+done
 launch "$xferhost framing --params blk" "too small" 40 10 && {
   keys Escape
   wait_for 'exit status'
   expect 'result: 1' "Escape cancels while too small"
 }
+echo "== too small, stopped, a key typed and the window enlarged meanwhile: the key ignored"
+launch "$xferhost framing" "too small" 40 10 && {
+  kill -STOP "$(program_pid xferhost)"
+  for _ in $(seq 100); do [ -e "$state/stopped" ] && break; sleep 0.1; done
+  tmux send-keys -t "$session" Space
+  tmux resize-window -t "$session" -x 100 -y 30
+  resume_job
+  expect "[√] plain frames" "the dialog, in the size it has now"
+  keys End
+  keys Enter
+  wait_for 'exit status'
+  expect 'params: ""' "accepted, the key typed while too small ignored"
+}
+launch "$xferhost framing" "Escape" 20 5 && {
+  expect "Escape" "in a 20x5 window the way out still shows"
+  keys Escape
+  wait_for 'exit status'
+  expect 'result: 1' "and works"
+}
 
-echo "== Ctrl-C: a cancel, with the usual output, even through a pipe"
-launch "$xferhost framing --params blk | cat" "options" && {
+ctrl_c_cancels "| cat" End Enter
+
+echo "== an interrupt from outside: a cancel, at once"
+launch "$xferhost framing --params blk" "options" && {
   keys Space
-  keys C-c
+  kill -INT "$(program_pid xferhost)"
   wait_for 'exit status'
   expect 'result: 1' "cancelled"
-  expect 'params: "blk"' "parameter string unchanged"
   expect 'exit status 0' "exit status 0"
+  expect_terminal_back "SIGINT"
 }
+
+for signal in TERM HUP; do
+  echo "== SIG$signal: a cancel with the usual output, the terminal put back"
+  launch "$xferhost framing --params blk | cat" "options" && {
+    keys Space
+    kill -$signal "$(program_pid xferhost)"
+    wait_for 'exit status'
+    expect 'result: 1' "cancelled"
+    expect 'params: "blk"' "parameter string unchanged"
+    expect 'exit status 0' "exit status 0"
+    expect_terminal_back "SIG$signal"
+  }
+done
+
+# SIGILL for a crash: a sanitizer build keeps SIGSEGV, SIGBUS and SIGFPE for its own reports.
+for signal in QUIT ILL ABRT USR1; do
+  echo "== SIG$signal: the terminal put back, then the signal ends the program as it would have"
+  launch "$xferhost framing --params blk" "options" && {
+    kill -$signal "$(program_pid xferhost)"
+    wait_for 'exit status'
+    expect "exit status $((128 + $(kill -l $signal)))" "ended by SIG$signal"
+    expect_not 'result:' "no result"
+    expect_terminal_back "SIG$signal"
+  }
+done
+
+# comes_back_working NOTE: once the job is in the foreground again, the
+# dialog is drawn and its keys work from the first, an arrow included.
+comes_back_working() {
+  resume_job
+  expect "[√] plain frames" "$1: redrawn"
+  keys Down
+  keys Space
+  expect "[√] blk" "$1: the first arrow after it moves"
+  keys End Enter
+  wait_for 'exit status'
+  expect 'params: "blk"' "$1: accepted"
+}
+
+echo "== stopped from outside and continued: the terminal back meanwhile, every mode set again"
+launch "$xferhost framing" "options" && {
+  kill -TSTP "$(program_pid xferhost)"
+  expect_stopped_with_terminal_back "SIGTSTP"
+  comes_back_working "SIGTSTP"
+  expect_terminal_back "SIGTSTP"
+}
+
+echo "== Ctrl-Z stops the dialog as it does any full-screen program; it comes back working"
+launch "$xferhost framing | cat" "options" && {
+  keys C-z
+  expect_stopped_with_terminal_back "Ctrl-Z"
+  comes_back_working "Ctrl-Z"
+  expect_terminal_back "Ctrl-Z"
+}
+
+echo "== stopped with SIGSTOP and continued: set up again"
+launch "$xferhost framing" "options" && {
+  kill -STOP "$(program_pid xferhost)"
+  for _ in $(seq 100); do [ -e "$state/stopped" ] && break; sleep 0.1; done
+  # No terminal check after it: the shell's fg saved the settings the
+  # stopped job had left and puts them back once it ends.
+  comes_back_working "SIGSTOP"
+}
+
+for term in xterm screen tmux linux xterm-256color; do
+  echo "== TERM=$term: the host's colours"
+  launch "TERM=$term $xferhost framing" "options" && {
+    # 0x1F, the window: bright white on blue; 0x70, the fields: black on grey.
+    colours=$(tmux capture-pane -e -p -t "$session")
+    if grep -q $'\e\[[0-9;]*44m' <<<"$colours" || grep -q $'\e\[[0-9;]*;44[;m]' <<<"$colours"; then
+      echo "ok: TERM=$term: a blue background"
+    else fail "TERM=$term: no blue background in: $(head -c 400 <<<"$colours" | cat -v)"; fi
+    if grep -q $'\e\[[0-9;]*47m' <<<"$colours"; then echo "ok: TERM=$term: a grey background"
+    else fail "TERM=$term: no grey background"; fi
+    keys Escape
+  }
+done
 
 finish "terminal test"

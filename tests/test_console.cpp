@@ -1,8 +1,8 @@
 // The Windows console front end, run without a person: the test writes
 // input records into the console's input buffer, a plug-in's dialog runs
-// from them, and after every key the console's cells are read back and
-// compared with the toolkit's grid. Needs a console: ctest runs it under
-// Wine inside a pseudo-terminal.
+// from them, and after every key the cells of the console's active screen
+// buffer (the run's own) are read back and compared with the toolkit's
+// grid. Needs a console: ctest runs it under Wine inside a pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -20,7 +20,15 @@ HANDLE console(const char *name) {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
 }
+// The user's screen buffer, as the program found it.
 const HANDLE in = console("CONIN$"), out = console("CONOUT$");
+
+// What a run shows: the console's active screen buffer, read through a
+// handle of its own.
+struct active_buffer {
+    HANDLE handle = console("CONOUT$");
+    ~active_buffer() { CloseHandle(handle); }
+};
 
 INPUT_RECORD key(WORD virtual_key, wchar_t character = 0, DWORD state = 0, WORD repeats = 1, bool down = true) {
     INPUT_RECORD r = {};
@@ -33,10 +41,29 @@ INPUT_RECORD key(WORD virtual_key, wchar_t character = 0, DWORD state = 0, WORD 
     return r;
 }
 
-SMALL_RECT window() {
+SMALL_RECT window(HANDLE buffer = out) {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    GetConsoleScreenBufferInfo(out, &info);
+    GetConsoleScreenBufferInfo(buffer, &info);
     return info.srWindow;
+}
+
+// The active buffer's window, as text, rows joined by spaces, trailing
+// blanks left out.
+std::string shown_text() {
+    active_buffer active;
+    SMALL_RECT w = window(active.handle);
+    int rows = w.Bottom - w.Top + 1, columns = w.Right - w.Left + 1;
+    std::vector<CHAR_INFO> cells(static_cast<size_t>(rows * columns));
+    COORD size = {static_cast<SHORT>(columns), static_cast<SHORT>(rows)}, from = {0, 0};
+    if (!ReadConsoleOutputW(active.handle, cells.data(), size, from, &w)) return "(unreadable)";
+    std::string text;
+    for (int r = 0; r < rows; r++) {
+        std::string row;
+        for (int c = 0; c < columns; c++) row += static_cast<char>(cells[static_cast<size_t>(r * columns + c)].Char.UnicodeChar & 0x7F);
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (!row.empty()) text += (text.empty() ? "" : " ") + row;
+    }
+    return text;
 }
 
 // A dialog's grid, row by row, in Unicode; trailing blanks left out.
@@ -111,7 +138,8 @@ void compare_cells(sk_dialog *d) {
     COORD size = {static_cast<SHORT>(p.columns), static_cast<SHORT>(p.rows)}, from = {0, 0};
     SMALL_RECT area = {static_cast<SHORT>(p.left), static_cast<SHORT>(p.top), static_cast<SHORT>(p.left + p.columns - 1),
                        static_cast<SHORT>(p.top + p.rows - 1)};
-    ASSERT_TRUE(ReadConsoleOutputW(out, cells.data(), size, from, &area));
+    active_buffer active;
+    ASSERT_TRUE(ReadConsoleOutputW(active.handle, cells.data(), size, from, &area));
     std::vector<std::wstring> grid = rows_of(d);
     ASSERT_EQ(static_cast<int>(grid.size()), p.rows);
     for (int r = 0; r < p.rows; r++) {
@@ -137,8 +165,14 @@ void write_records(const std::vector<INPUT_RECORD> &records) {
 // the run, while the console still processes it, would be the console's
 // signal, not a key.
 std::vector<INPUT_RECORD> during;
+void (*also_during)() = nullptr;  // what else happens to the console once the first key is read
+std::string seen;                 // the active buffer's text at the last key
+bool compare = true;
 void compare_and_feed(sk_dialog *d) {
-    compare_cells(d);
+    if (compare) compare_cells(d);
+    seen = shown_text();
+    if (also_during) also_during();
+    also_during = nullptr;
     if (!during.empty()) write_records(during);
     during.clear();
 }
@@ -146,7 +180,7 @@ void compare_and_feed(sk_dialog *d) {
 // What the plug-in's dialog gave for a run of input records, which always
 // end in Escape so that nothing waits.
 fixture::run run_with(const char *base, const char *params, std::vector<INPUT_RECORD> records,
-                      std::vector<INPUT_RECORD> later = {}) {
+                      std::vector<INPUT_RECORD> later = {}, const std::string &home = "") {
     (later.empty() ? records : later).push_back(key(VK_ESCAPE, 0x1B));
     during = later;
     FlushConsoleInputBuffer(in);
@@ -154,6 +188,7 @@ fixture::run run_with(const char *base, const char *params, std::vector<INPUT_RE
     fixture::call c;
     c.base = base;
     c.params = params;
+    c.home = home;
     c.front_end = true;
     c.after_key = compare_and_feed;
     return fixture::perform(c);
@@ -189,10 +224,15 @@ TEST(Console, KeyRecordsBecomePcKeyCodes) {
         {'X', L'X', SHIFT_PRESSED, 0x2D58},
         {'1', L'!', SHIFT_PRESSED, 0x0221},
         {'C', 3, LEFT_CTRL_PRESSED, -2},  // Ctrl-C: a cancel
+        {VK_SPACE, L' ', LEFT_ALT_PRESSED, SK_KEY_ESCAPE},  // Escape then Space, as Wine's console reads them
+        {'X', L'x', RIGHT_ALT_PRESSED, SK_KEY_ESCAPE},
+        {'2', L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED, 0x0340},  // AltGr: the character
+        {VK_MENU, 0, LEFT_ALT_PRESSED, -1},  // Alt alone
         {VK_SHIFT, 0, SHIFT_PRESSED, -1},  // a modifier alone
         {VK_F1, 0, 0, -1},
         {0xDE, 0xE9, 0, -1},               // é: no PC key code for it
         {0, 0, 0, -1},                     // what Home and End are under Wine in a Unix terminal
+        {0, 0xE9, 0, -1},                  // é as Wine's console in a Unix terminal reads it: not typed
     };
     for (const auto &c : cases)
         EXPECT_EQ(screenkit_console_key(c.virtual_key, c.character, c.state), c.code)
@@ -216,7 +256,8 @@ TEST(Console, DialogsRunFromInputRecords) {
         {"a key held for three presses", "Framing_", "", {key(VK_SPACE, L' ', 0, 3), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, "blk"},
         {"key-up records are not presses", "Framing_", "", {key(VK_SPACE, L' ', 0, 1, false), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, ""},
         {"click blk, click OK", "Framing_", "", {click(framing, 5, 6), click(framing, 12, 6)}, {}, 0, "blk"},
-        {"Ctrl-C cancels", "Framing_", "blk", {key(VK_SPACE, L' ')}, {key('C', 3, LEFT_CTRL_PRESSED), key(VK_RETURN, L'\r')}, 1, "blk"},
+        {"Ctrl-C cancels, the keys after it not taken", "Framing_", "blk", {key(VK_SPACE, L' ')}, {key('C', 3, LEFT_CTRL_PRESSED), key(VK_END), key(VK_RETURN, L'\r')}, 1, "blk"},
+        {"Escape then Space cancels", "Framing_", "blk", {key(VK_SPACE, L' ')}, {key(VK_SPACE, L' ', LEFT_ALT_PRESSED), key(VK_END), key(VK_RETURN, L'\r')}, 1, "blk"},
         {"a resize only redraws", "Framing_", "", {key(VK_DOWN), resized(), key(VK_SPACE, L' '), resized(), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, "blk"},
         {"Home, Down x3, Space, End, Enter", "Rawline_", "", {key(VK_HOME), key(VK_DOWN), key(VK_DOWN), key(VK_DOWN), key(VK_SPACE, L' '), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, "cd"},
         {"Shift-Tab, Space, End, Enter", "Rawline_", "CB", {key(VK_TAB, L'\t', SHIFT_PRESSED), key(VK_SPACE, L' '), key(VK_END), key(VK_RETURN, L'\r')}, {}, 0, "cd"},
@@ -233,51 +274,140 @@ TEST(Console, DialogsRunFromInputRecords) {
     }
 }
 
-// The console is left as it was, however the run ends: its mode, its
-// cursor, and the cells the dialog covered.
+// The user's buffer: every cell of its first 60 rows, character and colour.
+std::vector<CHAR_INFO> user_cells() {
+    std::vector<CHAR_INFO> cells(100 * 60);
+    COORD size = {100, 60}, from = {0, 0};
+    SMALL_RECT area = {0, 0, 99, 59};
+    if (!ReadConsoleOutputW(out, cells.data(), size, from, &area)) cells.clear();
+    return cells;
+}
+
+// While the dialog runs, the user's buffer grows and its window scrolls
+// down it. (Wine's console keeps the window the terminal's size.)
+void scroll_user_window() {
+    COORD wider = {120, 300};
+    EXPECT_TRUE(SetConsoleScreenBufferSize(out, wider)) << "the buffer did not grow";
+    SMALL_RECT w = window();
+    SMALL_RECT moved = {w.Left, static_cast<SHORT>(w.Top + 7), w.Right, static_cast<SHORT>(w.Bottom + 7)};
+    EXPECT_TRUE(SetConsoleWindowInfo(out, TRUE, &moved)) << "the window did not scroll";
+}
+
+// A control event, as the console sends Ctrl-C or Ctrl-Break to a process
+// (Wine generates Ctrl-C only).
+void console_event() { EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError(); }
+
+// The console is left as it was, however the run ends: its mode, the
+// user's buffer active again with every cell, colour and the cursor as they
+// were, though the run hid the cursor, drew in colours and the user's window
+// scrolled meanwhile.
 TEST(Console, IsRestoredAfterTheRun) {
     const struct {
         const char *ending;
         std::vector<INPUT_RECORD> later;
+        void (*meanwhile)();
         int result;
     } cases[] = {
-        {"Escape", {}, 1},
-        {"Ctrl-C", {key('C', 3, LEFT_CTRL_PRESSED)}, 1},
-        {"accepted", {key(VK_END), key(VK_RETURN, L'\r')}, 0},
+        {"Escape", {}, scroll_user_window, 1},
+        {"Ctrl-C", {key('C', 3, LEFT_CTRL_PRESSED), key(VK_END), key(VK_RETURN, L'\r')}, scroll_user_window, 1},
+        {"a console control event", {key(VK_END), key(VK_RETURN, L'\r')}, console_event, 1},
+        {"accepted", {key(VK_END), key(VK_RETURN, L'\r')}, scroll_user_window, 0},
     };
     for (const auto &c : cases) {
-        SMALL_RECT w = window();
-        const char marker[] = "left here before the dialog";
-        DWORD n = 0;
-        COORD at = {w.Left, w.Top};
-        WriteConsoleOutputCharacterA(out, marker, sizeof marker - 1, at, &n);
+        // A buffer taller than its window, the user's text in it.
+        COORD tall = {100, 300};
+        ASSERT_TRUE(SetConsoleScreenBufferSize(out, tall));
+        SMALL_RECT top = {0, 0, 99, 29};
+        ASSERT_TRUE(SetConsoleWindowInfo(out, TRUE, &top));
+        for (SHORT row = 0; row < 60; row++) {
+            char line[64];
+            int n = snprintf(line, sizeof line, "line %d of the user's text, left before the dialog", row);
+            DWORD written = 0;
+            WriteConsoleOutputCharacterA(out, line, static_cast<DWORD>(n), COORD{0, row}, &written);
+        }
         // A console as a shell leaves it, whatever an earlier run left.
         const DWORD mode_before = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
         ASSERT_TRUE(SetConsoleMode(in, mode_before));
         CONSOLE_CURSOR_INFO cursor_before = {25, TRUE};
         ASSERT_TRUE(SetConsoleCursorInfo(out, &cursor_before));
+        ASSERT_TRUE(SetConsoleTextAttribute(out, 0x07));
+        ASSERT_TRUE(SetConsoleCursorPosition(out, COORD{3, 4}));
         CONSOLE_SCREEN_BUFFER_INFO before;
         GetConsoleScreenBufferInfo(out, &before);
+        const std::vector<CHAR_INFO> cells_before = user_cells();
 
         shown_at = where("Framing_.L01");
+        also_during = c.meanwhile;
         fixture::run r = run_with("Framing_", "", {key(VK_SPACE, L' ')}, c.later);
         EXPECT_EQ(r.result, c.result) << c.ending;
 
-        char back[sizeof marker] = {};
-        ReadConsoleOutputCharacterA(out, back, sizeof marker - 1, at, &n);
-        EXPECT_STREQ(back, marker) << c.ending;
+        active_buffer active;  // the user's again
+        CONSOLE_SCREEN_BUFFER_INFO after;
+        ASSERT_TRUE(GetConsoleScreenBufferInfo(active.handle, &after)) << c.ending;
+        std::vector<CHAR_INFO> cells(100 * 60);
+        COORD size = {100, 60}, from = {0, 0};
+        SMALL_RECT area = {0, 0, 99, 59};
+        ASSERT_TRUE(ReadConsoleOutputW(active.handle, cells.data(), size, from, &area)) << c.ending;
+        int changed = 0;
+        for (size_t i = 0; i < cells.size() && i < cells_before.size(); i++) {
+            if (cells[i].Char.UnicodeChar == cells_before[i].Char.UnicodeChar &&
+                cells[i].Attributes == cells_before[i].Attributes)
+                continue;
+            if (changed++ < 3)
+                ADD_FAILURE() << c.ending << ": cell " << i / 100 << "," << i % 100 << " changed to U+" << std::hex
+                              << cells[i].Char.UnicodeChar << " in colour " << cells[i].Attributes;
+        }
         DWORD mode_after = 0;
         GetConsoleMode(in, &mode_after);
         EXPECT_EQ(mode_after, mode_before) << c.ending;
         CONSOLE_CURSOR_INFO cursor_after;
-        GetConsoleCursorInfo(out, &cursor_after);
+        GetConsoleCursorInfo(active.handle, &cursor_after);
         EXPECT_EQ(cursor_after.bVisible, cursor_before.bVisible) << c.ending;
         EXPECT_EQ(cursor_after.dwSize, cursor_before.dwSize) << c.ending;
-        CONSOLE_SCREEN_BUFFER_INFO after;
-        GetConsoleScreenBufferInfo(out, &after);
         EXPECT_EQ(after.wAttributes, before.wAttributes) << c.ending << ": the colours";
         EXPECT_EQ(after.dwCursorPosition.X, before.dwCursorPosition.X) << c.ending;
         EXPECT_EQ(after.dwCursorPosition.Y, before.dwCursorPosition.Y) << c.ending;
+    }
+    COORD window_sized = {100, 30};
+    SMALL_RECT top = {0, 0, 99, 29};
+    SetConsoleWindowInfo(out, TRUE, &top);
+    SetConsoleScreenBufferSize(out, window_sized);
+}
+
+// A window smaller than the dialog, in rows, in columns or both: what it
+// needs, and the way out that works here (Wine's console cannot grow), and
+// no key but Escape does anything.
+TEST(Console, SaysWhatHelpsInAWindowTooSmall) {
+    const struct {
+        int rows, columns;
+    } cases[] = {{40, 60}, {20, 120}, {45, 150}};
+    COORD largest = GetLargestConsoleWindowSize(out);
+    for (const auto &c : cases) {
+        fixture::home home("console-too-small");
+        char text[600];
+        snprintf(text, sizeof text,
+                 "screenkit 1\ndialog popup\n  title \"ASTM 1381\"\n  size %d %d\n  class sedwin_Class\n"
+                 "  border bd_prompt\n  field 3 my_gmenu_funcs at 2 4 width 1 prompt \"plain\"\n"
+                 "  field 4 my_gmenu_funcs at 3 4 width 1 prompt \"blk\"\n"
+                 "  field 0 my_gmenu_funcs at 5 4 width 2 text \"OK\"\nend\n",
+                 c.rows, c.columns);
+        home.put("Framing_.L01", text);
+        compare = false;
+        seen.clear();
+        fixture::run r = run_with("Framing_", "blk", {key(VK_SPACE, L' '), key(VK_END), key(VK_RETURN, L'\r')}, {},
+                                  home.path);
+        compare = true;
+        char need[120];
+        snprintf(need, sizeof need, "It needs %d rows and %d columns; it has 30 rows and 100 columns.", c.rows,
+                 c.columns);
+        std::string note = std::to_string(c.rows) + "x" + std::to_string(c.columns) + ": ";
+        EXPECT_EQ(r.result, 1) << note << "only Escape, which cancels";
+        EXPECT_EQ(r.params, "blk") << note;
+        EXPECT_NE(seen.find(need), std::string::npos) << note << "shown: " << seen;
+        bool can_grow = largest.Y >= c.rows && largest.X >= c.columns;
+        const char *way_out = can_grow ? "Enlarge it to go on, or press Escape to cancel."
+                                       : "It cannot be enlarged here: press Escape to cancel, then start again in a larger window.";
+        EXPECT_NE(seen.find(way_out), std::string::npos) << note << "shown: " << seen;
     }
 }
 

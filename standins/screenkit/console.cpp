@@ -11,33 +11,55 @@ namespace {
 
 enum { INTERRUPT = -2 };
 
-// The console the dialog is drawn in, and what it was like before, so that
-// every way out of a run leaves it as it was.
+// The console the dialog is drawn in. A run draws in a screen buffer of its
+// own, made active for the run, so the user's buffer is never written,
+// wherever its window is moved meanwhile.
 struct console_state {
     bool enabled;
-    HANDLE in, out;                     // CONIN$ and CONOUT$, while enabled
-    bool begun;                         // within a run: modes changed, window saved
+    HANDLE in, out;                     // CONIN$ and CONOUT$ (the user's buffer), while enabled
+    HANDLE screen;                      // the run's own screen buffer, within a run
+    bool begun;                         // within a run: modes changed, own buffer active
     DWORD in_mode;
-    CONSOLE_SCREEN_BUFFER_INFO before;  // attributes, cursor place, window
-    CONSOLE_CURSOR_INFO cursor;
-    std::vector<CHAR_INFO> saved;       // the window's cells
-    int top, left;                      // the grid's first cell, in buffer coordinates
+    int top, left;                      // the grid's first cell, in the buffer's coordinates
     SMALL_RECT shown;                   // the window as last drawn in
     bool too_small;
+    bool unicode;                       // the console can show the grid's characters
     int repeats, repeated;              // a held key's further presses still to give
-} con = {false, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, false, 0, {}, {}, {}, 0, 0, {}, false, 0, 0};
+} con = {false, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, false, 0, 0, 0, {}, false, true, 0, 0};
 
 volatile LONG interrupted = 0;
 
-// Ctrl-Break or closing the console: a cancel, as Ctrl-C is.
-BOOL WINAPI on_control(DWORD) {
+// Ctrl-Break or closing the console: a cancel, as Ctrl-C is. Closing ends
+// the process once this returns, so it waits, to let the run end and the
+// caller print what came of it.
+BOOL WINAPI on_control(DWORD event) {
     InterlockedExchange(&interrupted, 1);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(4000);
     return TRUE;
+}
+
+// Whether the console shows what a grid byte is, or only ASCII. Wine's
+// console in a Unix terminal writes in the terminal's locale and turns what
+// it cannot encode (the mark, under LANG=C) into '?': there the stand-ins,
+// as the terminal front end draws them.
+bool shows_unicode() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return true;
+    const char *names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char *name : names) {
+        char value[128];
+        DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+        if (n == 0 || n >= sizeof value) continue;
+        for (DWORD i = 0; i < n; i++) value[i] = static_cast<char>(value[i] >= 'a' && value[i] <= 'z' ? value[i] - 32 : value[i]);
+        return strstr(value, "UTF-8") || strstr(value, "UTF8");
+    }
+    return false;
 }
 
 SMALL_RECT window() {
     CONSOLE_SCREEN_BUFFER_INFO now;
-    if (!GetConsoleScreenBufferInfo(con.out, &now)) return con.before.srWindow;
+    SMALL_RECT none = {0, 0, 0, 0};
+    if (!GetConsoleScreenBufferInfo(con.screen, &now)) return none;
     return now.srWindow;
 }
 
@@ -45,7 +67,7 @@ void write_cells(const std::vector<CHAR_INFO> &cells, int top, int left, int row
     COORD size = {static_cast<SHORT>(columns), static_cast<SHORT>(rows)}, from = {0, 0};
     SMALL_RECT to = {static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(left + columns - 1),
                      static_cast<SHORT>(top + rows - 1)};
-    WriteConsoleOutputW(con.out, cells.data(), size, from, &to);
+    WriteConsoleOutputW(con.screen, cells.data(), size, from, &to);
 }
 
 }  // namespace
@@ -72,6 +94,12 @@ int sk::console_key(unsigned virtual_key, unsigned character, unsigned control_s
     default: break;
     }
     if (character == 3) return INTERRUPT;
+    // Alt with a key (not AltGr, which is Ctrl with Alt): what a terminal
+    // sends as Escape and the key, and Wine's console reads back as one
+    // record, so Escape then Space cancels here as it does on a terminal.
+    if ((control_state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) &&
+        !(control_state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) && virtual_key != VK_MENU)
+        return SK_KEY_ESCAPE;
     return character < 0x80 ? sk::pc_key(static_cast<int>(character)) : -1;
 }
 
@@ -110,40 +138,62 @@ bool sk::term_begin(const sk_dialog *d, std::string &reason) {
         SetConsoleMode(con.in, mode);
         return true;
     }
-    if (!GetConsoleMode(con.in, &con.in_mode) || !GetConsoleScreenBufferInfo(con.out, &con.before)) {
+    CONSOLE_SCREEN_BUFFER_INFO user;
+    if (!GetConsoleMode(con.in, &con.in_mode) || !GetConsoleScreenBufferInfo(con.out, &user)) {
         reason = "screenkit: the console cannot be used (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    GetConsoleCursorInfo(con.out, &con.cursor);
-    const SMALL_RECT &w = con.before.srWindow;
-    int rows = w.Bottom - w.Top + 1, columns = w.Right - w.Left + 1;
-    con.saved.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), CHAR_INFO());
-    COORD size = {static_cast<SHORT>(columns), static_cast<SHORT>(rows)}, from = {0, 0};
-    SMALL_RECT area = w;
-    if (!ReadConsoleOutputW(con.out, con.saved.data(), size, from, &area)) con.saved.clear();
+    con.screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (con.screen == INVALID_HANDLE_VALUE) {
+        reason = "screenkit: no screen buffer for the dialog (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    // As large as the window can grow, the window as large as the user's.
+    const SMALL_RECT &w = user.srWindow;
+    SHORT rows = static_cast<SHORT>(w.Bottom - w.Top + 1), columns = static_cast<SHORT>(w.Right - w.Left + 1);
+    COORD largest = GetLargestConsoleWindowSize(con.screen);
+    COORD size = {largest.X > columns ? largest.X : columns, largest.Y > rows ? largest.Y : rows};
+    SetConsoleScreenBufferSize(con.screen, size);
+    SMALL_RECT at = {0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+    SetConsoleWindowInfo(con.screen, TRUE, &at);
+    CONSOLE_CURSOR_INFO hidden = {1, FALSE};
+    SetConsoleCursorInfo(con.screen, &hidden);
+    SetConsoleTextAttribute(con.screen, user.wAttributes);
+    if (!SetConsoleActiveScreenBuffer(con.screen)) {
+        reason = "screenkit: the dialog's screen buffer cannot be shown (error " + std::to_string(GetLastError()) + ")";
+        CloseHandle(con.screen);
+        con.screen = INVALID_HANDLE_VALUE;
+        return false;
+    }
     InterlockedExchange(&interrupted, 0);
     SetConsoleCtrlHandler(on_control, TRUE);
     SetConsoleMode(con.in, mode);
-    CONSOLE_CURSOR_INFO hidden = con.cursor;
-    hidden.bVisible = FALSE;
-    SetConsoleCursorInfo(con.out, &hidden);
     con.repeats = 0;
+    con.too_small = false;
+    con.unicode = shows_unicode();
     con.begun = true;
     return true;
 }
 
 void sk::term_show(const sk_dialog *d) {
     if (!con.begun) return;
-    SMALL_RECT w = window();
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    GetConsoleScreenBufferInfo(con.screen, &info);
+    SMALL_RECT w = info.srWindow;
     con.shown = w;
     int rows = w.Bottom - w.Top + 1, columns = w.Right - w.Left + 1;
     CHAR_INFO blank;
     blank.Char.UnicodeChar = L' ';
-    blank.Attributes = con.before.wAttributes;
+    blank.Attributes = info.wAttributes;
     std::vector<CHAR_INFO> screen(static_cast<size_t>(rows) * static_cast<size_t>(columns), blank);
     con.too_small = rows < d->def.rows || columns < d->def.columns;
     if (con.too_small) {  // what it needs instead, until it is enlarged
-        std::vector<std::string> lines = sk::too_small(d, rows, columns);
+        // A console whose window cannot become large enough (Wine's, in a
+        // Unix terminal, keeps the terminal's size) says so.
+        COORD largest = GetLargestConsoleWindowSize(con.screen);
+        bool can_grow = largest.Y >= d->def.rows && largest.X >= d->def.columns;
+        std::vector<std::string> lines = sk::too_small(d, rows, columns, can_grow);
         for (size_t r = 0; r < lines.size(); r++)
             for (size_t c = 0; c < lines[r].size(); c++)
                 screen[r * static_cast<size_t>(columns) + c].Char.UnicodeChar = static_cast<WCHAR>(lines[r][c]);
@@ -157,7 +207,8 @@ void sk::term_show(const sk_dialog *d) {
                 CHAR_INFO &at = screen[static_cast<size_t>(top + r) * static_cast<size_t>(columns) +
                                        static_cast<size_t>(left + c)];
                 // A console cell's attribute has the PC's layout: the byte as it is.
-                at.Char.UnicodeChar = static_cast<WCHAR>(sk::glyph(cell.ch));
+                at.Char.UnicodeChar = static_cast<WCHAR>(con.unicode ? sk::glyph(cell.ch)
+                                                                     : static_cast<unsigned char>(sk::ascii_glyph(cell.ch)));
                 at.Attributes = cell.attr;
             }
         }
@@ -215,14 +266,11 @@ bool sk::term_read(const sk_dialog *d, int *input) {
 
 void sk::term_end() {
     if (!con.begun) return;
-    const SMALL_RECT &w = con.before.srWindow;
-    if (!con.saved.empty()) write_cells(con.saved, w.Top, w.Left, w.Bottom - w.Top + 1, w.Right - w.Left + 1);
-    SetConsoleTextAttribute(con.out, con.before.wAttributes);
-    SetConsoleCursorPosition(con.out, con.before.dwCursorPosition);
-    SetConsoleCursorInfo(con.out, &con.cursor);
+    SetConsoleActiveScreenBuffer(con.out);
+    CloseHandle(con.screen);
+    con.screen = INVALID_HANDLE_VALUE;
     SetConsoleMode(con.in, con.in_mode);
     SetConsoleCtrlHandler(on_control, FALSE);
-    con.saved.clear();
     con.begun = false;
 }
 

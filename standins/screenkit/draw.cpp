@@ -112,32 +112,63 @@ unsigned sk::glyph(unsigned char ch) {
     return ch < 0x20 || ch == 0x7F ? '?' : ch;
 }
 
-std::vector<std::string> sk::too_small(const sk_dialog *d, int rows, int columns) {
+namespace {
+
+// TEXT wrapped between words to WIDTH columns.
+std::vector<std::string> wrapped(const std::string &text, size_t width) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t n = text.size() - at;
+        if (n > width) {  // between words where there is a space to break at
+            size_t space = text.rfind(' ', at + width);
+            n = space != std::string::npos && space > at ? space - at : width;
+        }
+        lines.push_back(text.substr(at, n));
+        at += n;
+        while (at < text.size() && text[at] == ' ') at++;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> sk::too_small(const sk_dialog *d, int rows, int columns, bool can_grow) {
     char need[160];
     snprintf(need, sizeof need, "It needs %d rows and %d columns; it has %d rows and %d columns.", d->def.rows,
              d->def.columns, rows, columns);
-    const std::string said[] = {"The window is too small for this dialog.", need,
-                                "Enlarge it to go on, or press Escape to cancel."};
+    const char *way_out = can_grow ? "Enlarge it to go on, or press Escape to cancel."
+                                   : "It cannot be enlarged here: press Escape to cancel, then start again in a "
+                                     "larger window.";
+    const std::string said[] = {"The window is too small for this dialog.", need, way_out};
+    size_t width = columns > 0 ? static_cast<size_t>(columns) : 1, room = rows > 0 ? static_cast<size_t>(rows) : 0;
+    // The way out always shows; the rest only where each part fits whole.
+    std::vector<std::string> parts[3];
+    for (int i = 0; i < 3; i++) parts[i] = wrapped(said[i], width);
+    if (parts[2].size() > room) parts[2] = wrapped("Escape: cancel", width);
+    size_t left = room > parts[2].size() ? room - parts[2].size() : 0;
     std::vector<std::string> lines;
-    size_t width = columns > 0 ? static_cast<size_t>(columns) : 1;
-    for (const std::string &text : said) {
-        for (size_t at = 0; at < text.size() && lines.size() < static_cast<size_t>(rows > 0 ? rows : 0);) {
-            size_t n = text.size() - at;
-            if (n > width) {  // between words where there is a space to break at
-                size_t space = text.rfind(' ', at + width);
-                n = space != std::string::npos && space > at ? space - at : width;
-            }
-            lines.push_back(text.substr(at, n));
-            at += n;
-            while (at < text.size() && text[at] == ' ') at++;
-        }
+    for (int i = 0; i < 2; i++) {
+        if (parts[i].size() > left) continue;
+        lines.insert(lines.end(), parts[i].begin(), parts[i].end());
+        left -= parts[i].size();
     }
+    lines.insert(lines.end(), parts[2].begin(), parts[2].end());
+    if (lines.size() > room) lines.resize(room);
     return lines;
 }
 
 char sk::ascii_glyph(unsigned char ch) {
     if (ch >= 0x80) return ascii_high[ch - 0x80];
     return ch < 0x20 || ch == 0x7F ? '?' : static_cast<char>(ch);
+}
+
+std::string sk::ascii_standin(unsigned char ch) {
+    switch (ch) {
+    case 0x91: return "ae";  // æ
+    case 0x92: return "AE";  // Æ
+    case 0xE1: return "ss";  // ß, which the German set uses
+    default: return std::string(1, ascii_glyph(ch));
+    }
 }
 
 extern "C" int screenkit_ascii_glyph(int byte) { return sk::ascii_glyph(static_cast<unsigned char>(byte)); }

@@ -79,10 +79,12 @@ int field_at(const sk_dialog *dialog, int row, int column);  // index, or -1
 std::string capture(const sk_dialog *dialog);
 unsigned glyph(unsigned char ch);  // the Unicode character a grid byte shows as
 char ascii_glyph(unsigned char ch);  // its stand-in where only ASCII can be shown
+std::string ascii_standin(unsigned char ch);  // the same, two letters where one would mislead (ß: "ss")
 void utf8(std::string &out, unsigned code);  // appends CODE (below 0x10000) as UTF-8
 // What a front end shows in place of a dialog that does not fit in ROWS x
-// COLUMNS, wrapped between words to COLUMNS, at most ROWS lines.
-std::vector<std::string> too_small(const sk_dialog *dialog, int rows, int columns);
+// COLUMNS, wrapped between words to COLUMNS, at most ROWS lines, the way out
+// (Escape) always among them. CAN_GROW: whether enlarging the window helps.
+std::vector<std::string> too_small(const sk_dialog *dialog, int rows, int columns, bool can_grow = true);
 
 // The front end: ncurses on Linux (terminal.cpp), the console on Windows
 // (console.cpp).
