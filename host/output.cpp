@@ -22,7 +22,7 @@ struct output_state {
     const char *failed_stream = nullptr;
 } output;
 
-bool failed(FILE *stream, int error) {
+bool failed(const FILE *stream, int error) {
     if (!output.failed_stream) {
         output.failed_stream = stream == stderr ? "standard error" : "standard output";
         output.failed_error = error ? error : -1;

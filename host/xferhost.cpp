@@ -228,22 +228,31 @@ int run(int argc, char **argv) {
     return 0;
 }
 
+#if defined(_WIN32)
+// The command line's words in UTF-8, or none when Windows cannot split it.
+// The narrow argv is in the ANSI code page and loses what it lacks.
+std::vector<std::string> wide_arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 0; i < count; i++) args.push_back(devsupport::utf8(wide[i], wcslen(wide[i])));
+    LocalFree(wide);
+    return args;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv) {
 #if defined(_WIN32)
-    // The narrow argv is in the ANSI code page and loses what it lacks:
-    // the wide one, in UTF-8, keeps every name.
-    int count = 0;
-    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> args;
+    std::vector<std::string> args = wide_arguments();
     std::vector<char *> pointers;
-    if (wide) {
-        for (int i = 0; i < count; i++) args.push_back(devsupport::utf8(wide[i], wcslen(wide[i])));
-        LocalFree(wide);
-        for (std::string &a : args) pointers.push_back(&a[0]);
-        pointers.push_back(nullptr);
-        argc = count;
+    pointers.reserve(args.size() + 1);
+    for (std::string &a : args) pointers.push_back(&a[0]);
+    pointers.push_back(nullptr);
+    if (!args.empty()) {
+        argc = static_cast<int>(args.size());
         argv = pointers.data();
     }
 #endif
