@@ -4,6 +4,8 @@
  *     failure what was read before it stays there.
  *  2. The result says what stopped the read; each caller words its own
  *     message from it.
+ *  3. Files are read in binary: a CR LF or a 0x1A byte is data, on Windows
+ *     too. A Windows name is UTF-8 or ANSI text as wide.h reads it.
  * Development tools only; nothing here goes into a plug-in. */
 #ifndef DEVSUPPORT_FILES_H
 #define DEVSUPPORT_FILES_H
@@ -17,7 +19,9 @@
 
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "wide.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -43,23 +47,43 @@ struct read_rules {
     size_t most = SIZE_MAX;     // read_too_large past this many bytes
 };
 
+/* The file `name` opened for reading in binary, or null with errno set. */
+inline FILE *open_binary(const std::string &name) {
+#if defined(_WIN32)
+    return _wfopen(widened(name).c_str(), L"rb");
+#else
+    return fopen(name.c_str(), "rb");
+#endif
+}
+
+/* True when something by the name `name` exists. */
+inline bool file_exists(const std::string &name) {
+#if defined(_WIN32)
+    struct _stat64 about;
+    return _wstat64(widened(name).c_str(), &about) == 0;
+#else
+    struct stat about;
+    return stat(name.c_str(), &about) == 0;
+#endif
+}
+
 /* Appends the contents of the file `name` to *data. */
 inline file_read read_file(const std::string &name, std::string *data, const read_rules &rules = read_rules()) {
     file_read r;
     FILE *f = nullptr;
     if (!rules.regular_only) {
-        f = fopen(name.c_str(), "rb");
+        f = open_binary(name);
     } else {
 #if defined(_WIN32)
         struct _stat64 about;
-        bool known = _stat64(name.c_str(), &about) == 0;
+        bool known = _wstat64(widened(name).c_str(), &about) == 0;
         unsigned kind = known ? about.st_mode & _S_IFMT : 0;
         if (known && kind != _S_IFREG) {
             r.status = read_not_regular;
             r.kind = kind == _S_IFDIR ? "a directory" : kind == _S_IFCHR ? "a device" : "not a regular file";
             return r;
         }
-        f = fopen(name.c_str(), "rb");
+        f = open_binary(name);
 #else
         // Opened without waiting, then asked what it is: a FIFO would
         // block an ordinary open for ever.

@@ -6,6 +6,8 @@
  *     words the host program prints after the path.
  *  3. A plug-in whose exports are not all there stays loaded; the caller
  *     closes it or exits.
+ *  4. A Windows path is UTF-8 or ANSI text as wide.h reads it, and is
+ *     loaded through the wide API.
  * Development tools only; nothing here goes into a plug-in. */
 #ifndef DEVSUPPORT_LOADER_H
 #define DEVSUPPORT_LOADER_H
@@ -14,6 +16,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "wide.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -25,7 +29,7 @@ namespace devsupport {
 inline void *open_library(const std::string &path, std::string *why, bool lazy = false) {
 #if defined(_WIN32)
     (void)lazy;
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(widened(path).c_str());
     if (!module) *why = "cannot load (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void *>(module);
 #else

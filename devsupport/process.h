@@ -11,6 +11,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "wide.h"
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -18,15 +20,17 @@
 
 namespace devsupport {
 
-/* The directory of the running program, with a trailing separator. */
+/* The directory of the running program, with a trailing separator (Windows:
+ * in UTF-8, whatever the ANSI code page holds). */
 inline std::string program_directory() {
-    char path[4096];
 #if defined(_WIN32)
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path) return ".\\";
-    std::string s(path, n);
+    wchar_t path[32768];
+    DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+    if (n == 0 || n >= sizeof path / sizeof path[0]) return ".\\";
+    std::string s = utf8(path, n);
     return s.substr(0, s.find_last_of("\\/") + 1);
 #else
+    char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return "./";
     std::string s(path, static_cast<size_t>(n));
@@ -37,7 +41,7 @@ inline std::string program_directory() {
 /* True when the library at `path` is still mapped into the process. */
 inline bool still_loaded(const std::string &path) {
 #if defined(_WIN32)
-    return GetModuleHandleA(path.c_str()) != nullptr;
+    return GetModuleHandleW(widened(path).c_str()) != nullptr;
 #else
     void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (module) dlclose(module);

@@ -14,6 +14,7 @@
 
 #include "escapes.h"
 #include "files.h"
+#include "output.h"
 #include "screenkit.h"
 
 namespace xferhost {
@@ -26,15 +27,16 @@ const char usage_text[] =
     "  --params TEXT       the current parameter string (default empty); \\t \\r \\n \\\\ and \\xHH are decoded\n"
     "  --params-file FILE  the current parameter string: FILE's bytes as they are, up to its end\n"
     "  --null-params       pass a null parameter string\n"
-    "  --screen-set N      preferences screen_set (default 1)\n"
-    "  --fallback N        settings fallback_screen_set, 16-bit signed (default 0)\n"
+    "  --screen-set N      preferences screen_set, decimal as the host writes it (L09, L10; default 1)\n"
+    "  --fallback N        settings fallback_screen_set, decimal, 16-bit signed (default 0)\n"
     "  --home DIR          what home_directory() returns (default: samples/ beside this program,\n"
     "                      whose DLLS/XFER holds the sample screen files); a path separator is\n"
     "                      added when DIR does not end with one, as the host's always does\n"
     "  --source NAME       the host's source_name, at most 8 characters (default XFERHOST)\n"
-    "  --attrs A0,A1,A2,A3 the host's four display attributes (default 0x70,0x2F,0x1F,0x1E), PC\n"
-    "                      colours (background * 16 + foreground): A0 the fields, A1 the field\n"
-    "                      under the cursor, A2 the window and its text, A3 the border and title\n"
+    "  --attrs A0,A1,A2,A3 the host's four display attributes, decimal or 0xHH (default\n"
+    "                      0x70,0x2F,0x1F,0x1E), PC colours (background * 16 + foreground):\n"
+    "                      A0 the fields, A1 the field under the cursor, A2 the window and its\n"
+    "                      text, A3 the border and title\n"
     "  --keys LIST         run from a script: comma-separated names enter, esc, tab, shift-tab,\n"
     "                      home, end, up, down, left, right, backspace, delete, select, space,\n"
     "                      a single printable character, 0xNNNN, click:ROW,COLUMN\n"
@@ -52,14 +54,19 @@ const char usage_text[] =
     "exits 1 without a word): give long parameter strings and scripts in files.\n";
 
 [[noreturn]] void usage_error(const char *what, const char *detail) {
-    fprintf(stderr, "xferhost: %s%s%s\n%s", what, detail ? ": " : "", detail ? detail : "", usage_text);
-    exit(2);
+    say(stderr, "xferhost: %s%s%s\n%s", what, detail ? ": " : "", detail ? detail : "", usage_text);
+    exit(finish(2));
 }
 
-bool parse_long(const char *text, long low, long high, long *out) {
+// A decimal number, or with `hex` also 0xHH: never octal, so that a
+// screen set written 09 or 010 is the set the host would name L09, L10.
+bool parse_long(const char *text, long low, long high, long *out, bool hex = false) {
+    const char *digits = text + (*text == '-' || *text == '+');
+    int base = hex && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') ? 16 : 10;
+    if (*digits < '0' || *digits > '9') return false;  // strtol would skip blanks
     char *end = nullptr;
     errno = 0;
-    long value = strtol(text, &end, 0);
+    long value = strtol(text, &end, base);
     if (errno != 0 || end == text || *end != '\0' || value < low || value > high) return false;
     *out = value;
     return true;
@@ -127,8 +134,8 @@ bool read_whole_file(const char *name, std::string *out, std::string *why) {
 
 // One line naming the option and what is wrong with it, without the usage.
 [[noreturn]] void input_error(const char *option, const std::string &what) {
-    fprintf(stderr, "xferhost: %s: %s\n", option, what.c_str());
-    exit(2);
+    say(stderr, "xferhost: %s: %s\n", option, what.c_str());
+    exit(finish(2));
 }
 
 }  // namespace
@@ -182,7 +189,7 @@ options parse_options(int argc, char **argv) {
                 if ((n < 3) != (comma != std::string::npos)) usage_error("--attrs", "four numbers");
                 std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 long attr = 0;
-                if (!parse_long(item.c_str(), 0, 255, &attr)) usage_error("--attrs", "each 0 to 255");
+                if (!parse_long(item.c_str(), 0, 255, &attr, true)) usage_error("--attrs", "each 0 to 255");
                 o.attrs[n] = static_cast<unsigned>(attr);
                 start = comma + 1;
             }
@@ -207,11 +214,11 @@ options parse_options(int argc, char **argv) {
         } else if (arg == "--check") {
             o.check = value("--check");
         } else if (arg == "--version") {
-            printf("xferhost (xfer-plugins) %s\n", XFER_VERSION);
-            exit(0);
+            say(stdout, "xferhost (xfer-plugins) %s\n", XFER_VERSION);
+            exit(finish(0));
         } else if (arg == "--help" || arg == "-h") {
-            fputs(usage_text, stdout);
-            exit(0);
+            put(stdout, usage_text);
+            exit(finish(0));
         } else if (arg.size() > 1 && arg[0] == '-') {
             usage_error("unknown option", argv[i]);
         } else if (o.plugin) {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "fixture.h"
+#include "harness.h"
 #include "plugin_symbols.h"
+#include "wide.h"
 
 namespace {
 
@@ -409,6 +411,49 @@ TEST(Console, SaysWhatHelpsInAWindowTooSmall) {
                                        : "It cannot be enlarged here: press Escape to cancel, then start again in a larger window.";
         EXPECT_NE(seen.find(way_out), std::string::npos) << note << "shown: " << seen;
     }
+}
+
+// The host program writes to a console in characters, whatever the
+// console's code page: --screen's check mark arrives as U+221A, where the
+// UTF-8 bytes of it would show as three other characters.
+TEST(Console, HostProgramWritesItsScreenAsCharacters) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(out, &info));
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD n = 0;
+    FillConsoleOutputCharacterW(out, L' ', cells, {0, 0}, &n);
+    SetConsoleCursorPosition(out, {0, 0});
+
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE nothing = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+    std::wstring command = L"\"" + devsupport::widened(harness::stage_dir()) +
+                           L"xferhost.exe\" framing --params blk --keys x --screen";
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = nothing;
+    start.hStdOutput = screen;
+    start.hStdError = nothing;
+    PROCESS_INFORMATION process;
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 99;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(screen);
+    CloseHandle(nothing);
+    EXPECT_EQ(status, 0u);
+
+    std::wstring shown(cells, L' ');
+    ReadConsoleOutputCharacterW(out, &shown[0], cells, {0, 0}, &n);
+    shown.resize(n);
+    FillConsoleOutputCharacterW(out, L' ', cells, {0, 0}, &n);
+    EXPECT_NE(shown.find(L"result: 1"), std::wstring::npos) << devsupport::utf8(shown.data(), shown.size());
+    EXPECT_NE(shown.find(L"[\x221A] blk"), std::wstring::npos) << devsupport::utf8(shown.data(), shown.size());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <windows.h>
 #endif
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 
 #include "fixture.h"
 #include "harness.h"
+#if defined(_WIN32)
+#include "wide.h"
+#endif
 
 namespace {
 
@@ -59,14 +63,16 @@ std::string tests_dir() {
 // Runs xferhost with `args`, standard input from nowhere; on Linux
 // `detached` runs it without a controlling terminal, whatever ctest has.
 #if defined(_WIN32)
-// Without a console: a process of its own, detached, with its output in files.
-outcome run_detached(const std::vector<std::string> &args) {
+// Without a console: a process of its own, detached, with its output in
+// files; `unwritable`: its standard output a handle it cannot write.
+outcome run_detached(const std::vector<std::string> &args, bool unwritable) {
     outcome o;
     std::string command = quote(harness::stage_dir() + "xferhost.exe");
     for (const std::string &a : args) command += " " + quote(a);
     const std::string out_path = tests_dir() + "xferhost.out", err_path = tests_dir() + "xferhost.err";
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE out = CreateFileA(out_path.c_str(), unwritable ? GENERIC_READ : GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA start = {};
@@ -92,19 +98,29 @@ outcome run_detached(const std::vector<std::string> &args) {
 }
 #endif
 
-outcome xferhost(const std::vector<std::string> &args, bool detached = false) {
+// How a run's standard output goes.
+enum run_mode {
+    attached,    // a pipe to the test
+    detached,    // Linux: without a controlling terminal; Windows: without a console
+    unwritable,  // somewhere every write fails: Linux /dev/full, Windows a handle opened read-only
+};
+
+// `stage`: the staged tree to run xferhost from, with its last separator.
+outcome xferhost(const std::vector<std::string> &args, run_mode mode = attached,
+                 const std::string &stage = harness::stage_dir()) {
 #if defined(_WIN32)
-    if (detached) return run_detached(args);
-    std::string command = "\"\"" + harness::stage_dir() + "xferhost.exe\"";
+    if (mode != attached) return run_detached(args, mode == unwritable);
+    std::string command = "\"\"" + stage + "xferhost.exe\"";
     for (const std::string &a : args) command += " " + quote(a);
-    std::string err_path = harness::stage_dir() + "..\\tests\\xferhost.err";
+    std::string err_path = tests_dir() + "xferhost.err";
     command += " < NUL 2> \"" + err_path + "\"\"";
-    FILE *pipe = _popen(command.c_str(), "rb");
+    // Wide, so that a stage outside the ANSI code page is named as it is.
+    FILE *pipe = _wpopen(devsupport::widened(command).c_str(), L"rb");
 #else
-    std::string command = std::string(detached ? "setsid " : "") + "'" + harness::stage_dir() + "xferhost'";
+    std::string command = std::string(mode == detached ? "setsid " : "") + "'" + stage + "xferhost'";
     for (const std::string &a : args) command += " '" + a + "'";
-    std::string err_path = harness::stage_dir() + "../tests/xferhost.err";
-    command += " < /dev/null 2> '" + err_path + "'";
+    std::string err_path = tests_dir() + "xferhost.err";
+    command += std::string(" < /dev/null") + (mode == unwritable ? " > /dev/full" : "") + " 2> '" + err_path + "'";
     FILE *pipe = popen(command.c_str(), "r");
 #endif
     outcome o;
@@ -216,7 +232,7 @@ TEST(Xferhost, NamesAPluginThatCannotBeLoaded) {
 }
 
 TEST(Xferhost, WithoutATerminalOrKeysItSaysSoAndExitsTwo) {
-    outcome o = xferhost({"framing"}, true);
+    outcome o = xferhost({"framing"}, detached);
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(o.out.empty()) << o.out;
     EXPECT_NE(o.err.find("--keys"), std::string::npos) << o.err;
@@ -279,15 +295,195 @@ TEST(Xferhost, TakesLongInputsFromFiles) {
     EXPECT_NE(o.err.find("no-such-file"), std::string::npos) << o.err;
 }
 
-// The host library's home directory ends with a separator; --home gets one.
-TEST(Xferhost, HomeGetsItsSeparator) {
 #if defined(_WIN32)
-    const char *given = "Q:\\none", *named = "Q:\\\\none\\\\DLLS";
+const char *const program_files[] = {"xferhost.exe", "hostlib.dll", "screenkit.dll"};
+const char separator = '\\';
 #else
-    const char *given = "/none", *named = "/none/DLLS";
+const char *const program_files[] = {"xferhost", "libhostlib.so", "libscreenkit.so"};
+const char separator = '/';
 #endif
-    outcome o = xferhost({"framing", "--home", given, "--keys", "esc"});
-    EXPECT_NE(o.out.find(std::string("text=\"") + named), std::string::npos) << o.out;
+
+namespace fs = std::filesystem;
+
+// A copy of the staged tree at `stage` (UTF-8, its last separator
+// included): the program, the stand-ins and the samples, and with
+// `plugins` the plug-ins' DLLS/ too, as the two packages unpack.
+void copy_stage(const std::string &stage, bool plugins) {
+    const fs::path from = fs::u8path(harness::stage_dir()), to = fs::u8path(stage);
+    std::error_code error;
+    fs::remove_all(to, error);
+    fs::create_directories(to);
+    for (const char *file : program_files) fs::copy_file(from / file, to / file);
+    fs::copy(from / "samples", to / "samples", fs::copy_options::recursive);
+    if (plugins) fs::copy(from / "DLLS", to / "DLLS", fs::copy_options::recursive);
+}
+
+// Unpacked without the plug-ins package, the developer package says where
+// the plug-ins belong; a path that names no file is only named.
+TEST(Xferhost, SaysThePluginsPackageBelongsBesideIt) {
+    const std::string stage = tests_dir() + "devtools-alone" + separator;
+    copy_stage(stage, false);
+    const std::string hint = "xferhost: the staged plug-ins are missing: unpack the plug-ins package (xfer-plugins-" +
+                             std::string(XFER_VERSION) + "-";
+    for (const char *plugin : {"framing", "rawline"}) {
+        outcome o = xferhost({plugin, "--keys", "esc"}, attached, stage);
+        EXPECT_EQ(o.status, 2) << plugin << "\n" << o.err;
+        EXPECT_TRUE(o.out.empty()) << plugin << ": " << o.out;
+        EXPECT_NE(o.err.find(hint), std::string::npos) << plugin << "\n" << o.err;
+        EXPECT_NE(o.err.find("-plugins."), std::string::npos) << plugin << "\n" << o.err;
+        EXPECT_NE(o.err.find(std::string("devtools-alone") + separator + ", beside this program\n"), std::string::npos)
+            << o.err;
+    }
+    outcome o = xferhost({tests_dir() + "no-such-plugin", "--keys", "esc"}, attached, stage);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.err.find("plug-ins package"), std::string::npos) << o.err;
+}
+
+// Run from a directory whose name the ANSI code page cannot spell, it
+// loads its own plug-ins and finds its samples.
+TEST(Xferhost, RunsFromADirectoryOutsideTheAnsiCodePage) {
+    const std::string stage = tests_dir() + "\xD0\xB6\xD1\x83\xD0\xBA" + separator + "stage" + separator;  // жук
+    copy_stage(stage, true);
+    const host_case cases[] = {
+        {{"framing", "--keys", "space,end,enter"}, 0, "name: \"ASTM 1381\"\nresult: 0\nparams: \"blk\"\n"},
+        {{"rawline", "--params", "xx,CB", "--keys", "enter"}, 0, "name: \"No protocol\"\nresult: 0\nparams: \"cb\"\n"},
+    };
+    for (const host_case &c : cases) {
+        outcome o = xferhost(c.args, attached, stage);
+        EXPECT_EQ(o.status, c.status) << c.args[0] << "\n" << o.err;
+        EXPECT_EQ(o.out, c.out) << c.args[0] << "\n" << o.err;
+        EXPECT_NE(o.err.find("xferhost: dialog popup from "), std::string::npos) << c.args[0] << "\n" << o.err;
+    }
+    outcome o = xferhost({"framing", "--check", stage + "samples" + separator + "DLLS" + separator + "XFER" +
+                                                    separator + "Framing_.L01"},
+                         attached, stage);
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::error_code error;
+    fs::remove_all(fs::u8path(tests_dir() + "\xD0\xB6\xD1\x83\xD0\xBA"), error);
+}
+
+// The host library's home directory ends with a separator; --home gets one
+// unless it ends with either separator already.
+TEST(Xferhost, HomeGetsItsSeparator) {
+    const struct {
+        const char *given;
+        const char *named;  // the start of the report's text, escaped
+    } cases[] = {
+#if defined(_WIN32)
+        {"Q:\\none", "Q:\\\\none\\\\DLLS"},
+        {"Q:\\none\\", "Q:\\\\none\\\\DLLS"},
+        {"Q:\\none/", "Q:\\\\none/DLLS"},
+#else
+        {"/none", "/none/DLLS"},
+        {"/none/", "/none/DLLS"},
+        {"/none\\", "/none\\\\DLLS"},
+#endif
+    };
+    for (const auto &c : cases) {
+        outcome o = xferhost({"framing", "--home", c.given, "--keys", "esc"});
+        EXPECT_NE(o.out.find(std::string("text=\"") + c.named), std::string::npos) << c.given << "\n" << o.out;
+    }
+}
+
+// Screen-set numbers are decimal, as the host writes them into a file's
+// name: 09 is set 9 and 010 set 10, never an octal number.
+TEST(Xferhost, ScreenSetNumbersAreDecimal) {
+    // The plug-in names its files with the host's separators.
+#if defined(_WIN32)
+    const std::string home = "Q:\\none\\", escaped = "Q:\\\\none\\\\DLLS\\\\XFER\\\\";
+#else
+    const std::string home = "/none/", escaped = "/none/DLLS\\\\XFER\\\\";
+#endif
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // a refusal on standard error; empty: none looked for
+        std::string out;  // the report on standard output; empty: none looked for
+    } cases[] = {
+        {{"--screen-set", "09"}, "Framing_.L09: cannot open", ""},
+        {{"--screen-set", "010"}, "Framing_.L10: cannot open", ""},
+        {{"--screen-set", "-07"}, "Framing_.L-07: cannot open", ""},
+        {{"--fallback", "010"}, "", "text=\"" + escaped + "Framing_.L10\""},
+        {{"--fallback", "-010"}, "", "text=\"" + escaped + "Framing_.L-10\""},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"framing", "--home", home, "--keys", "esc"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        outcome o = xferhost(args);
+        EXPECT_EQ(o.status, 0) << c.args[0] << " " << c.args[1] << "\n" << o.err;
+        if (!c.err.empty()) EXPECT_NE(o.err.find(c.err), std::string::npos) << c.args[1] << "\n" << o.err;
+        if (!c.out.empty()) EXPECT_NE(o.out.find(c.out), std::string::npos) << c.args[1] << "\n" << o.out;
+    }
+    const std::vector<std::string> refused[] = {
+        {"--screen-set", "0x10"}, {"--screen-set", " 9"}, {"--fallback", "0x7"}, {"--attrs", "1,2,3,0x"},
+    };
+    for (const std::vector<std::string> &args : refused) {
+        outcome o = xferhost({"framing", args[0], args[1], "--keys", "esc"});
+        EXPECT_EQ(o.status, 2) << args[0] << " " << args[1];
+        EXPECT_NE(o.err.find("xferhost: " + args[0] + ": "), std::string::npos) << args[1] << "\n" << o.err;
+    }
+}
+
+// Output that cannot be written is a failure: status 2 and a line on
+// standard error, whatever was being written.
+TEST(Xferhost, AFailedWriteOfTheOutputExitsTwo) {
+    const std::string l01 = harness::samples_dir() + "DLLS/XFER/Framing_.L01";
+    const std::vector<std::string> cases[] = {
+        {"framing", "--keys", "space,end,enter"},
+        {"framing", "--params", "blk", "--keys", "x", "--screen"},
+        {"framing", "--check", l01},
+        {"--version"},
+        {"--help"},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        std::string what;
+        for (const std::string &a : args) what += a + " ";
+        outcome o = xferhost(args, unwritable);
+        EXPECT_EQ(o.status, 2) << what << "\n" << o.err;
+        EXPECT_NE(o.err.find("xferhost: cannot write to standard output: "), std::string::npos) << what << "\n"
+                                                                                                << o.err;
+    }
+}
+
+// A plug-in whose get_name fails gives no name to show: the run stops
+// there, without reading what get_name never wrote.
+TEST(Xferhost, RefusesAPluginWhoseGetNameFails) {
+#if defined(_WIN32)
+    const std::string nameless = tests_dir() + "Nameless.dll";
+#else
+    const std::string nameless = tests_dir() + "Nameless.so";
+#endif
+    for (const char *run : {"--keys", "--check"}) {
+        outcome o = xferhost({nameless, run, run == std::string("--keys") ? "esc" : harness::samples_dir()});
+        EXPECT_EQ(o.status, 2) << run << "\n" << o.err;
+        EXPECT_TRUE(o.out.empty()) << run << ": " << o.out;
+        EXPECT_EQ(o.err, "xferhost: " + nameless + ": get_name failed (it returned 1)\n") << run;
+    }
+}
+
+// The files the options read come back as their bytes: a CR LF is two
+// bytes and a Ctrl-Z byte is data, on Windows as on Linux.
+TEST(Xferhost, ReadsInputFilesAsTheirBytes) {
+    const std::string params = tests_dir() + "bytes-params.txt", keys = tests_dir() + "bytes-keys.txt";
+    const struct {
+        std::string bytes;
+        const char *shown;  // the params line after a cancelled run
+    } cases[] = {
+        {"blk\r\n", "params: \"blk\\r\\n\"\n"},
+        {"\x1A" "blk", "params: \"\\x1Ablk\"\n"},
+        {"blk\x1A\r\n\x1A", "params: \"blk\\x1A\\r\\n\\x1A\"\n"},
+        {"\r\n\r\n", "params: \"\\r\\n\\r\\n\"\n"},
+    };
+    for (const auto &c : cases) {
+        write_file(params, c.bytes);
+        outcome o = xferhost({"framing", "--params-file", params, "--keys", "esc"});
+        EXPECT_EQ(o.status, 0) << c.shown << o.err;
+        EXPECT_NE(o.out.find(c.shown), std::string::npos) << "wanted " << c.shown << "in\n" << o.out;
+    }
+    // A Ctrl-Z after a key name is part of it, not the end of the file.
+    write_file(keys, "space\r\nesc\x1A\r\n");
+    outcome o = xferhost({"framing", "--keys-file", keys});
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_EQ(o.err, "xferhost: --keys-file: unknown key name \"esc\\x1A\" (xferhost --help lists the names)\n");
 }
 
 // Each screen file refused is named with its reason on standard error, and

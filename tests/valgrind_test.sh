@@ -2,9 +2,11 @@
 # Memcheck over the host program's scripted runs of both plug-ins: no error
 # and no leak, but for the 2-byte instance block of a run that never
 # passes it to dll_close_.
-#   valgrind_test.sh XFERHOST
+#   valgrind_test.sh XFERHOST NAMELESS_PLUGIN
+# NAMELESS_PLUGIN: a plug-in whose get_name fails and writes nothing.
 set -u
 xferhost=$1
+nameless=$2
 failures=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -15,10 +17,13 @@ memcheck() {
     "$xferhost" "$@" > /dev/null
 }
 
+# clean [--status N] ARGS: no error, no leak, and exit status N (default 0).
 clean() {
+  local expected=0
+  if [ "$1" = --status ]; then expected=$2; shift 2; fi
   memcheck "$@"
   local status=$?
-  if [ $status -ne 0 ] || ! grep -q 'ERROR SUMMARY: 0 errors' "$log"; then
+  if [ $status -ne "$expected" ] || ! grep -q 'ERROR SUMMARY: 0 errors' "$log"; then
     echo "FAIL (status $status): xferhost $*"; cat "$log"; failures=$((failures + 1))
   else
     echo "ok: xferhost $*"
@@ -31,6 +36,8 @@ clean rawline --params 'xx,CB' --keys home,down,space,end,enter
 clean rawline --null-params --keys enter
 clean framing --home '/nowhere/' --keys esc
 clean rawline --check "$(dirname "$xferhost")/samples/DLLS/XFER/Rawline_.L01"
+# A name get_name never wrote is never read.
+clean --status 2 "$nameless" --keys esc
 
 # The one leak there must be: the instance the host never closed.
 memcheck framing --keys esc --leave-open
