@@ -57,6 +57,9 @@ const char usage_text[] =
     "                      without closing\n"
     "  --check FILE        check a screen file for this plug-in: exit 0 when it is fit,\n"
     "                      1 with each reason on standard error\n"
+    "  --convert FILE OUT  write the screen file FILE, written as UTF-8, to OUT in code page 437\n"
+    "                      (no plug-in needed): exit 0 with each stand-in on standard error, or 1\n"
+    "                      with every character that has none, and nothing written\n"
     "  --version           the release this program and its plug-ins belong to\n"
     "Without --keys the dialog runs on the controlling terminal, and the results still go to\n"
     "standard output. A Windows command line ends at 32,767 characters (under Wine a longer one\n"
@@ -79,6 +82,15 @@ struct options {
 };
 
 std::string quoted(const char *text, size_t length);
+
+// --convert: the toolkit converts with the platform's converter and says
+// what it did; the status is the toolkit's.
+int convert_screen_file(const char *from, const char *to) {
+    static char report[1 << 20];
+    int status = screenkit_convert(from, to, report, sizeof report);
+    fputs(report, stderr);
+    return status;
+}
 
 [[noreturn]] void usage_error(const char *what, const char *detail) {
     fprintf(stderr, "xferhost: %s%s%s\n%s", what, detail ? ": " : "", detail ? detail : "", usage_text);
@@ -248,6 +260,9 @@ options parse_options(int argc, char **argv) {
             o.leave_open = true;
         } else if (arg == "--check") {
             o.check = value("--check");
+        } else if (arg == "--convert") {
+            const char *from = value("--convert");
+            exit(convert_screen_file(from, value("--convert")));
         } else if (arg == "--version") {
             printf("xferhost (xfer-plugins) %s\n", XFER_VERSION);
             exit(0);
@@ -395,7 +410,7 @@ int check_screen_file(const char *file, const std::string &name, setup_parms_fn 
         fprintf(stderr, "xferhost: %s handed the toolkit no symbol list\n", quoted(name.c_str(), name.size()).c_str());
         return 2;
     }
-    static char report[65536];
+    static char report[1 << 20];  // a hundred problems under the longest of paths
     int status = screenkit_check(file, symbols, "popup", fields, count, report, sizeof report);
     fputs(report, stderr);  // every problem, warning and note, a line each
     if (report[0] && report[strlen(report) - 1] != '\n') fputc('\n', stderr);
