@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -505,7 +507,16 @@ TEST_F(files, checker_stops_after_a_hundred_problems) {
 TEST_F(files, refuses_what_is_not_a_regular_file_at_once) {
     symbols s;
     std::vector<std::pair<std::string, std::string>> cases = {{file("check"), "a directory"}};
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    // A device name is the device in any directory, with any extension; a
+    // pipe stands for what a FIFO is under Wine.
+    const std::string pipe = "\\\\.\\pipe\\screenkit-test";
+    HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    for (const char *device : {"NUL", "nul", "CON", "sub\\NUL.scr", "C:/x/aux.txt", "COM1", "LPT9.L01"})
+        cases.push_back({device, "a device"});
+    cases.push_back({pipe, "a FIFO"});
+#else
     const std::string fifo = "screen.fifo";
     remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
@@ -516,9 +527,97 @@ TEST_F(files, refuses_what_is_not_a_regular_file_at_once) {
         EXPECT_EQ(open_screen_file(c.first.c_str(), s.list), nullptr) << c.first;
         EXPECT_EQ(screenkit_last_error(), c.first + ": " + c.second + ", not a screen file");
     }
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    CloseHandle(server);
+#else
     remove(fifo.c_str());
 #endif
+}
+
+// A UTF-8 file converted as the checker advises is whole and fit: each
+// character code page 437 has becomes its byte, each one it lacks the
+// platform's stand-in, said with its line; nothing is written unless every
+// character converts.
+TEST_F(files, converts_a_utf8_file_whole_or_not_at_all) {
+    static const int framing[] = {0, 3, 4};
+    const std::string french = file("check/french.utf8"), out = "converted.L01", marked = "marked.utf8",
+                      quotes = "quotes.utf8", bad = "unconvertible.utf8";
+#if defined(_WIN32)
+    const char *oe = "o";  // Windows' best fit for the ligature
+#else
+    const char *oe = "oe";  // iconv's transliteration
+#endif
+    const std::string apostrophe = ": note: \xE2\x80\x99 (U+2019) is not in code page 437: written as '";
+    spill(marked, std::string("\xEF\xBB\xBF") + slurp(french));
+    spill(quotes, "screenkit 1\ndialog popup\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n"
+                  "  label 2 3 \"\xE2\x80\x9C" "bloc\xE2\x80\x9D\"\n  field 0 my_gmenu_funcs at 7 4 width 2 text \"OK\"\n"
+                  "end\n");
+    spill(bad, "screenkit 1\n# a snowman: \xE2\x98\x83\ndialog popup\n  title \"\x84\"\n"
+               "  label 2 3 \"\xEF\xBF\xBF \xE2\x98\x83\"\nend\n");
+    const struct {
+        std::string from;
+        int result;
+        std::vector<std::string> lines;
+        const char *text;  // what the converted file holds on its line with it
+    } cases[] = {
+        {french, 0,
+         {french + ":2" + apostrophe, french + ":9" + apostrophe, french + ":11" + apostrophe,
+          french + ":11" + apostrophe, french + ":12" + apostrophe, french + ":13" + apostrophe,
+          french + ":14: note: \xC5\x93 (U+0153) is not in code page 437: written as " + oe,
+          french + ": written to " + out + " in code page 437, 14 characters converted, 7 of them with a stand-in"},
+         "  label 10 3 \"\x90" "chap ou Annuler laisse la man"},
+        {marked, 0,
+         {marked + ":2" + apostrophe, marked + ":9" + apostrophe, marked + ":11" + apostrophe,
+          marked + ":11" + apostrophe, marked + ":12" + apostrophe, marked + ":13" + apostrophe,
+          marked + ":14: note: \xC5\x93 (U+0153) is not in code page 437: written as " + oe,
+          marked + ": written to " + out + " in code page 437, 14 characters converted, 7 of them with a "
+                   "stand-in, the byte-order mark left out"},
+         "screenkit 1\n"},
+        // A quote that stands in inside a text is escaped, so the text stays whole.
+        {quotes, 0,
+         {quotes + ":6: note: \xE2\x80\x9C (U+201C) is not in code page 437: written as \\\"",
+          quotes + ":6: note: \xE2\x80\x9D (U+201D) is not in code page 437: written as \\\"",
+          quotes + ": written to " + out + " in code page 437, 2 characters converted, 2 of them with a stand-in"},
+         "  label 2 3 \"\\\"bloc\\\"\"\n"},
+        {bad, 1,
+         {bad + ":2: \xE2\x98\x83 (U+2603) is not in code page 437, and it has no stand-in there: write the text "
+                "without it",
+          bad + ":4: the byte 84 is not UTF-8: is the file in code page 437 already?",
+          bad + ":5: U+FFFF is not in code page 437, and it has no stand-in there: write the text without it",
+          bad + ":5: \xE2\x98\x83 (U+2603) is not in code page 437, and it has no stand-in there: write the text "
+                "without it",
+          bad + ": nothing written"},
+         nullptr},
+    };
+    symbols s;
+    for (const auto &c : cases) {
+        spill(out, "what was there before");
+        char report[4096];
+        EXPECT_EQ(screenkit_convert(c.from.c_str(), out.c_str(), report, sizeof report), c.result) << c.from << "\n"
+                                                                                                  << report;
+        std::vector<std::string> lines;
+        std::istringstream in(report);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.from;
+        const std::string written = slurp(out);
+        EXPECT_EQ(slurp(out + ".part"), "") << c.from << ": the file it was written into is left behind";
+        if (!c.text) {
+            EXPECT_EQ(written, "what was there before") << c.from << ": something was written";
+            continue;
+        }
+        EXPECT_NE(written.find(c.text), std::string::npos) << c.from << ":\n" << written;
+        EXPECT_EQ(written.compare(0, 12, "screenkit 1\n"), 0) << c.from << ": the file does not begin as one";
+        // What comes out is fit, with nothing left to say about it.
+        char check[4096];
+        EXPECT_EQ(screenkit_check(out.c_str(), s.list, "popup", c.from == quotes ? nullptr : framing,
+                                  c.from == quotes ? 0 : 3, check, sizeof check), 0) << c.from << "\n" << check;
+        EXPECT_STREQ(check, "") << c.from;
+    }
+    char report[512];
+    EXPECT_EQ(screenkit_convert(file("nosuch.utf8").c_str(), out.c_str(), report, sizeof report), 1);
+    EXPECT_EQ(std::string(report), file("nosuch.utf8") + ": cannot open: " + strerror(ENOENT) + "\n" +
+                                       file("nosuch.utf8") + ": nothing written\n");
+    for (const std::string &path : {out, marked, quotes, bad}) remove(path.c_str());
 }
 
 }  // namespace
