@@ -273,7 +273,7 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
     spill(marked, "\xEF\xBB\xBF" "screenkit 1\n" + popup + "end\n");
     spill(binary, std::string("MZ\x90\0\x03\0\0\0\n\xC3\xBC\xC3\xA4 \"\xE2\x80\x99\"\n", 20));
     spill(comment, "screenkit 1\n# f\xC3\xBCr die Bl\xC3\xB6" "cke\n" + popup + "end\n");
-    spill(one, "screenkit 1\n" + popup + "  label 2 3 \"\xC3\xA9t\xC3\xA9\" # \xC3\xA9\nend\n");
+    spill(one, "screenkit 1\n" + popup + "  label 2 3 \"caf\xC3\xA9\" # \xC3\xA9\nend\n");
     spill(capitals, "screenkit 1\ndialog popup\n  size 9 42\n  class SEDWIN_CLASS\n  border BD_PROMPT\n"
                     "  field 0 MY_GMENU_FUNCS at 7 4 width 2 text \"OK\"\nend\n");
     spill(control, "screenkit 1\ndialog \x1B[2J\n  size 9 42\ndialog \x1B]0;x\x07\n  size 9 42\n"
@@ -328,9 +328,8 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
                  "\"ohne blk (\\xC3\\xBCblich)\", which the operator would see as \"ohne blk (\xE2\x94\x9C"
                  "\xE2\x95\x9D" "blich)\"" + convert + utf8 + " NEW-FILE"}},
         {one, "popup", nullptr, 0, 0,
-         {one + ":7: warning: 2 characters in the texts look like UTF-8, the first, \xC3\xA9 (U+00E9), in "
-                "\"\\xC3\\xA9t\\xC3\\xA9\", which the operator would see as \"\xE2\x94\x9C\xE2\x8C\x90t"
-                "\xE2\x94\x9C\xE2\x8C\x90\"" + convert + one + " NEW-FILE"}},
+         {one + ":7: warning: 1 character in the texts looks like UTF-8, \xC3\xA9 (U+00E9), in \"caf\\xC3\\xA9\", "
+                "which the operator would see as \"caf\xE2\x94\x9C\xE2\x8C\x90\"" + convert + one + " NEW-FILE"}},
         {comment, "popup", nullptr, 0, 0, {}},
         {french, "popup", framing, 3, 0,
          {french + ":8: warning: 10 characters in the texts look like UTF-8, the first, \xC3\xA9 (U+00E9), in "
