@@ -58,8 +58,8 @@ void check_text(const std::string &file, int line, const std::string &what, cons
     for (unsigned char c : text) {
         if (c >= 0x20 && c != 0x7F) continue;
         std::string which = c == '\t' ? "a tab" : "the control character " + sk::escaped(std::string(1, static_cast<char>(c)));
-        out.push_back({line, at_line(file, line) + "warning: " + which + " in " + what + " " + quoted(text) +
-                                 " is drawn as \"?\"" + (c == '\t' ? "; use spaces" : "")});
+        out.push_back({line, joined({at_line(file, line), "warning: ", which, " in ", what, " ", quoted(text),
+                                     " is drawn as \"?\"", c == '\t' ? "; use spaces" : ""})});
         break;
     }
 }
@@ -127,13 +127,14 @@ bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_sym
         // decoration: both are meant. What is left does nothing useful.
         if (!fields || used || !f.selectable) continue;
         if (f.kind == sk::TEXT_FIELD)
-            said.push_back({f.line, joined({where, "note: field ", n, " is a text field of the screen file's own (the "
-                                            "plug-in uses fields ", uses, " only): what the operator types there "
-                                            "is thrown away"})});
+            said.push_back({f.line, joined({where, "note: field ", n, " is a text field of the screen file's own",
+                                            " (the plug-in uses fields ", uses,
+                                            " only): what the operator types there is thrown away"})});
         else if (f.exit_value < 0)
-            said.push_back({f.line, joined({where, "note: field ", n, " is the screen file's own (the plug-in uses "
-                                            "fields ", uses, " only) and has no exit value: Enter or a click on it "
-                                            "does nothing; give it an exit value to make it a Cancel, or noselect"})});
+            said.push_back({f.line, joined({where, "note: field ", n, " is the screen file's own",
+                                            " (the plug-in uses fields ", uses, " only) and has no exit value: ",
+                                            "Enter or a click on it does nothing; ",
+                                            "give it an exit value to make it a Cancel, or noselect"})});
     }
     check_texts(file, d, said);
     std::stable_sort(said.begin(), said.end(), [](const finding &a, const finding &b) { return a.line < b.line; });

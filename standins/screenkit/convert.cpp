@@ -57,8 +57,8 @@ struct converter {
         exact = loose = reinterpret_cast<iconv_t>(-1);
     }
     static bool run(iconv_t cd, const std::string &sequence, std::string &bytes) {
-        char in[8], out[32];
-        memcpy(in, sequence.data(), sequence.size());
+        char in[8] = {}, out[32];
+        sequence.copy(in, sizeof in - 1);
         char *from = in, *to = out;
         size_t left = sequence.size(), room = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -182,8 +182,9 @@ extern "C" int screenkit_convert(const char *from, const char *to, char *report,
                 stand_ins++;
                 std::string shown;
                 for (char b : written) sk::utf8(shown, sk::glyph(static_cast<unsigned char>(b)));
-                said += at_line(source, line) + "note: " + character + " is not in code page 437: written as " +
-                        shown + "\n";
+                said += at_line(source, line);
+                said += "note: " + character;
+                said += " is not in code page 437: written as " + shown + "\n";
             }
         }
         if (problems.size() >= MAX_PROBLEMS)
