@@ -400,7 +400,7 @@ bool parse(parser &p, const std::string &data) {
 bool device_name(const std::string &name) {
     size_t start = name.find_last_of("\\/:");
     std::string base = name.substr(start == std::string::npos ? 0 : start + 1);
-    base = base.substr(0, base.find('.'));
+    if (base.find('.') != std::string::npos) base.resize(base.find('.'));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     for (char &c : base) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
