@@ -350,8 +350,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int status = -1;
     const std::string report = checked(fields, 3, whole_report, static_cast<int>(whole_room), &status);
     memset(whole_report, 'Z', report.size() + 1);
-    // A block of exactly the short size, cut anywhere from before the first
-    // byte to the whole report with its terminator.
+    // A block of exactly the short size, anywhere from one byte to the whole
+    // report with its terminator. A report that does not fit is its first
+    // whole lines and one that says where it stops, or nothing where not
+    // even that line fits.
     unsigned hash = 0;
     if (short_report_checked(contents, &hash)) {
         int short_status = -1;
@@ -359,8 +361,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         char *room = static_cast<char *>(malloc(static_cast<size_t>(short_size)));
         const std::string short_report = checked(fields, 3, room, short_size, &short_status);
         free(room);
-        if (short_status != status || short_report != report.substr(0, static_cast<size_t>(short_size) - 1))
-            broken("checker report in a short buffer is not the start of the whole one");
+        const size_t kept_end = short_report.empty() ? 0 : short_report.rfind('\n', short_report.size() - 2) + 1;
+        const std::string stop = file_name + ": the report stops here, after ";
+        const bool whole = report.size() < static_cast<size_t>(short_size)
+                               ? short_report == report
+                               : short_report.empty() || (report.compare(0, kept_end, short_report, 0, kept_end) == 0 &&
+                                                          short_report.compare(kept_end, stop.size(), stop) == 0);
+        if (short_status != status || !whole || short_report.size() >= static_cast<size_t>(short_size))
+            broken("checker report in a short buffer is not its first whole lines and where it stops");
     }
     // Problems make a file unfit; warnings and notes, a line each after
     // them, do not.

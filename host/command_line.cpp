@@ -48,6 +48,9 @@ const char usage_text[] =
     "                      without closing\n"
     "  --check FILE        check a screen file for this plug-in: exit 0 when it is fit,\n"
     "                      1 with each reason on standard error\n"
+    "  --convert FILE OUT  write the screen file FILE, written as UTF-8, to OUT in code page 437\n"
+    "                      (no plug-in needed): exit 0 with each stand-in on standard error, or 1\n"
+    "                      with every character that has none, and nothing written\n"
     "  --version           the release this program and its plug-ins belong to\n"
     "Without --keys the dialog runs on the controlling terminal, and the results still go to\n"
     "standard output. A Windows command line ends at 32,767 characters (under Wine a longer one\n"
@@ -213,6 +216,9 @@ options parse_options(int argc, char **argv) {
             o.leave_open = true;
         } else if (arg == "--check") {
             o.check = value("--check");
+        } else if (arg == "--convert") {
+            o.convert_from = value("--convert");
+            o.convert_to = value("--convert");
         } else if (arg == "--version") {
             say(stdout, "xferhost (xfer-plugins) %s\n", XFER_VERSION);
             exit(finish(0));
@@ -227,7 +233,7 @@ options parse_options(int argc, char **argv) {
             o.plugin = argv[i];
         }
     }
-    if (!o.plugin) usage_error("no plug-in given", nullptr);
+    if (!o.plugin && !o.convert_from) usage_error("no plug-in given", nullptr);
     return o;
 }
 

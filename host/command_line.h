@@ -27,6 +27,7 @@ struct options {
     bool screen = false;
     bool leave_open = false;
     const char *check = nullptr;
+    const char *convert_from = nullptr, *convert_to = nullptr;  // --convert: no plug-in needed
 };
 
 // The options of `argv`, in the terms of a run.

@@ -103,7 +103,7 @@ int check_screen_file(const char *file, const char *shown, const std::string &na
         say(stderr, "xferhost: %s handed the toolkit no symbol list\n", quoted(name.c_str(), name.size()).c_str());
         return 2;
     }
-    static char report[65536];
+    static char report[1 << 20];  // a hundred problems under the longest of paths
     int status = screenkit_check(file, symbols, "popup", fields, count, report, sizeof report);
     put(stderr, report);  // every problem, warning and note, a line each
     if (report[0] && report[strlen(report) - 1] != '\n') put(stderr, "\n");
@@ -136,6 +136,15 @@ std::string host_name(const std::string &name) {
     return name;
 }
 
+// --convert: the toolkit converts with the platform's converter and says
+// what it did; the status is the toolkit's.
+int convert_screen_file(const std::string &from, const std::string &to) {
+    static char report[1 << 20];
+    int status = screenkit_convert(from.c_str(), to.c_str(), report, sizeof report);
+    put(stderr, report);
+    return status;
+}
+
 // What a staged plug-in that is missing means: the developer package was
 // unpacked without the plug-ins package beside it.
 void say_where_the_plugins_belong(const char *plugin, const std::string &path, const std::string &root) {
@@ -148,6 +157,7 @@ void say_where_the_plugins_belong(const char *plugin, const std::string &path, c
 
 int run(int argc, char **argv) {
     xferhost::options o = xferhost::parse_options(argc, argv);
+    if (o.convert_from) return convert_screen_file(host_name(o.convert_from), host_name(o.convert_to));
     std::string root = devsupport::program_directory();
     std::string path = plugin_path(o.plugin, root);
 

@@ -587,3 +587,62 @@ TEST(Xferhost, CheckerSuggestsTheNamesThePluginHandsOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the checker advises for a UTF-8 file works on each platform: the
+// converted file is fit and the checker has nothing more to say; a file
+// that cannot be converted leaves nothing written.
+TEST(Xferhost, FollowingTheCheckersAdviceGivesAFitFile) {
+    const std::string french = std::string(XFER_SOURCE_DIR) + "/tests/toolkit/files/check/french.utf8";
+    const std::string out = tests_dir() + "french.L01", snowman = tests_dir() + "snowman.utf8";
+    remove(out.c_str());
+    outcome o = xferhost({"framing", "--check", french});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("convert the file with xferhost --convert " + french + " NEW-FILE"), std::string::npos) << o.err;
+
+    o = xferhost({"--convert", french, out});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find(french + ": written to " + out + " in code page 437"), std::string::npos) << o.err;
+    o = xferhost({"framing", "--check", out});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find("fit for \"ASTM 1381\""), std::string::npos) << o.out;
+
+    remove(out.c_str());
+    write_file(snowman, "screenkit 1\n# \xE2\x98\x83\n");
+    o = xferhost({"--convert", snowman, out});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find(snowman + ":2: \xE2\x98\x83 (U+2603) is not in code page 437"), std::string::npos) << o.err;
+    FILE *f = fopen(out.c_str(), "rb");
+    EXPECT_EQ(f, nullptr) << out << " was written";
+    if (f) fclose(f);
+    o = xferhost({"--convert", snowman});
+    EXPECT_EQ(o.status, 2) << o.err;
+    remove(snowman.c_str());
+}
+
+#if !defined(_WIN32)
+// A hundred problems under a long path: every line whole, and the line
+// that says the checker stopped.
+TEST(Xferhost, CheckerReportsAHundredProblemsUnderALongPath) {
+    std::string path = tests_dir();
+    for (int i = 0; i < 1000; i++) path += "./";
+    path += "many.L01";
+    std::string text = "screenkit 1\n";
+    for (int i = 0; i < 150; i++) text += "colour blue\n";
+    write_file(path, text);
+    outcome o = xferhost({"framing", "--check", path});
+    EXPECT_EQ(o.status, 1);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = o.err.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(o.err.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 101u) << o.err.substr(0, 400);
+    EXPECT_EQ(lines[99], path + ":101: unknown keyword \"colour\"");
+    EXPECT_EQ(lines[100], path + ":102: 100 problems so far; the rest of the file is not read");
+    EXPECT_EQ(o.err.back(), '\n');
+    remove(path.c_str());
+}
+#endif
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The checker: whether a screen file is fit for a plug-in, every problem
 // said as a compiler says it, then warnings and notes.
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -29,10 +30,61 @@ std::string menu_behaviour(const sk_symbol *symbols) {
     return "a menu item's";
 }
 
+// A problem, warning or note and the line it is about, so that what is
+// said of a dialog comes in the order of the file.
+struct finding {
+    int line;
+    std::string text;
+};
+
+std::string quoted(const std::string &text) { return "\"" + sk::escaped(text) + "\""; }
+
+// "the last N characters ("...") do not show", for a text cut after SHOWN.
+std::string cut_by(const std::string &text, size_t shown) {
+    size_t cut = text.size() - shown;
+    return cut == 1 ? "the last character (" + quoted(text.substr(shown)) + ") does not show"
+                    : "the last " + sk::decimal(static_cast<int>(cut)) + " characters (" +
+                          quoted(text.substr(shown)) + ") do not show";
+}
+
+// A text the toolkit draws as WHAT, cut to SHOWN characters where it
+// holds more, and with a control character drawn as "?".
+void check_text(const std::string &file, int line, const std::string &what, const std::string &text, long shown,
+                const char *edge, std::vector<finding> &out) {
+    size_t visible = shown < 0 ? 0 : static_cast<size_t>(shown);
+    if (text.size() > visible)
+        out.push_back({line, at_line(file, line) + "warning: " + what + " " + quoted(text) + " is cut at " + edge +
+                                 ": " + cut_by(text, visible)});
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7F) continue;
+        std::string which = c == '\t' ? "a tab" : "the control character " + sk::escaped(std::string(1, static_cast<char>(c)));
+        out.push_back({line, joined({at_line(file, line), "warning: ", which, " in ", what, " ", quoted(text),
+                                     " is drawn as \"?\"", c == '\t' ? "; use spaces" : ""})});
+        break;
+    }
+}
+
+// What the operator sees of DIALOG that the author may not mean: texts cut
+// at the frame or at a field's width, control characters drawn as "?".
+void check_texts(const std::string &file, const sk::dialog_def &d, std::vector<finding> &out) {
+    if (!d.title.empty()) check_text(file, d.title_line, "the title", d.title, d.columns - 6, "the frame", out);
+    for (const sk::label &l : d.labels)
+        check_text(file, l.line, "label", l.text, d.columns - 1 - l.column, "the frame", out);
+    for (const sk::field &f : d.fields) {
+        const std::string n = "field " + sk::decimal(f.number) + "'s";
+        check_text(file, f.line, n + " text", f.text, f.width, ("its width " + sk::decimal(f.width)).c_str(), out);
+        if (f.kind == sk::MENU_ITEM && !f.prompt.empty())  // "[TEXT] PROMPT"
+            check_text(file, f.line, n + " prompt", f.prompt, d.columns - f.column - f.width - 4, "the frame", out);
+        else if (!f.prompt.empty())  // the reader makes a text field's prompt fit
+            check_text(file, f.line, n + " prompt", f.prompt, static_cast<long>(f.prompt.size()), "the frame", out);
+    }
+}
+
 // What the plug-in asks of DIALOG: every field of FIELDS (0 first, the
 // accepting one; the others its options) there, field 0 a menu item; then
-// what works against the plug-in without breaking the file, as warnings,
-// and fields it never uses, as notes. False when a field is missing.
+// what works against the plug-in or the operator without breaking the file,
+// as warnings, and what an author may not mean of a field the plug-in never
+// uses, as notes. False when a field is missing.
 bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_symbol *symbols, const int *fields,
                   int field_count, std::string &out) {
     bool fit = true;
@@ -42,7 +94,7 @@ bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_sym
         bool found = false;
         for (const sk::field &each : d.fields) found = found || each.number == fields[i];
         if (!found) {
-            append_line(out, at_line(file, d.line) + "dialog \"" + d.name + "\" has no field " + sk::decimal(fields[i]));
+            append_line(out, at_line(file, d.line) + "dialog " + quoted(d.name) + " has no field " + sk::decimal(fields[i]));
             fit = false;
         }
     }
@@ -51,11 +103,8 @@ bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_sym
         append_line(out, at_line(file, accept.line) + "field 0 is a text field; the accepting field must be a menu item");
         fit = false;
     }
-    std::vector<const sk::field *> by_line;  // said in the order of the file
-    for (const sk::field &f : d.fields) by_line.push_back(&f);
-    std::stable_sort(by_line.begin(), by_line.end(), [](const sk::field *a, const sk::field *b) { return a->line < b->line; });
-    for (const sk::field *each : by_line) {
-        const sk::field &f = *each;
+    std::vector<finding> said;
+    for (const sk::field &f : d.fields) {
         bool option = false, used = f.number == 0;
         for (int i = 0; fields && i < field_count; i++) {
             option = option || (fields[i] == f.number && f.number != 0);
@@ -69,58 +118,127 @@ bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_sym
             ", but the plug-in uses it as an option: a click on it, which the plug-in leaves to the toolkit, ends "
             "the dialog with ";
         if (option && f.kind == sk::TEXT_FIELD)
-            append_line(out, joined({where, "warning: field ", n, text_option, menu_behaviour(symbols), ")"}));
+            said.push_back({f.line, joined({where, "warning: field ", n, text_option, menu_behaviour(symbols), ")"})});
         if (option && f.exit_value >= 0)
-            append_line(out, joined({where, "warning: field ", n, " has exit ", exit, exit_option, exit,
-                                     ", as a cancel; leave the exit out"}));
-        if (fields && !used)
-            append_line(out, joined({where, "note: field ", n, " is the screen file's own: the plug-in uses fields ",
-                                     uses, " only, and leaves every key on field ", n, " to the toolkit",
-                                     f.exit_value >= 0 ? " (Enter or a click ends the dialog with " + exit + ")" : ""}));
+            said.push_back({f.line, joined({where, "warning: field ", n, " has exit ", exit, exit_option, exit,
+                                            ", as a cancel; leave the exit out"})});
+        // A field of the file's own with an exit value is a Cancel (any
+        // value but 1 is one to the plug-in), one the cursor passes over is
+        // decoration: both are meant. What is left does nothing useful.
+        if (!fields || used || !f.selectable) continue;
+        if (f.kind == sk::TEXT_FIELD)
+            said.push_back({f.line, joined({where, "note: field ", n, " is a text field of the screen file's own",
+                                            " (the plug-in uses fields ", uses,
+                                            " only): what the operator types there is thrown away"})});
+        else if (f.exit_value < 0)
+            said.push_back({f.line, joined({where, "note: field ", n, " is the screen file's own",
+                                            " (the plug-in uses fields ", uses, " only) and has no exit value: ",
+                                            "Enter or a click on it does nothing; ",
+                                            "give it an exit value to make it a Cancel, or noselect"})});
     }
+    check_texts(file, d, said);
+    std::stable_sort(said.begin(), said.end(), [](const finding &a, const finding &b) { return a.line < b.line; });
+    for (const finding &each : said) append_line(out, each.text);
     return fit;
 }
 
-// Screen files are code page 437. Bytes that read as UTF-8 were most likely
-// written as UTF-8, and would show as line-drawing pairs ("\xC3\xBC", u with
-// two dots, shows as two box corners).
-void check_encoding(const std::string &file, const std::string &bytes, std::string &out) {
-    int line = 1, first_at = 0, count = 0;
-    std::string first;
-    for (size_t i = 0; i < bytes.size(); i++) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\n') line++;
-        size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-        if (!tail || i + tail >= bytes.size()) continue;
-        bool continued = true;
-        for (size_t k = 1; k <= tail; k++) continued = continued && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-        if (!continued) continue;
-        if (!count++) {
-            first_at = line;
-            first = bytes.substr(i, tail + 1);
+// The length of the UTF-8 sequence at TEXT[I], or 0 where none begins.
+size_t utf8_length(const std::string &text, size_t i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    if (!tail || i + tail >= text.size()) return 0;
+    for (size_t k = 1; k <= tail; k++)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+    return tail + 1;
+}
+
+// The character a UTF-8 sequence of LENGTH bytes at TEXT[I] stands for.
+unsigned utf8_code(const std::string &text, size_t i, size_t length) {
+    unsigned code = static_cast<unsigned char>(text[i]) & (0x7F >> length);
+    for (size_t k = 1; k < length; k++) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    return code;
+}
+
+// Screen files are code page 437. Texts that read as UTF-8 were most likely
+// written as UTF-8, and the operator would see line-drawing pairs ("\xC3\xBC",
+// u with two dots, shows as two box corners). Only the texts count: a
+// comment's bytes are never shown.
+void check_encoding(const std::string &file, const std::vector<sk::file_text> &texts, std::string &out) {
+    int count = 0;
+    const sk::file_text *first = nullptr;
+    unsigned first_code = 0;
+    for (const sk::file_text &t : texts) {
+        for (size_t i = 0; i < t.text.size(); i++) {
+            size_t length = utf8_length(t.text, i);
+            if (!length) continue;
+            if (!count++) first = &t, first_code = utf8_code(t.text, i, length);
+            i += length - 1;
         }
-        i += tail;
     }
     if (!count) return;
     std::string shown_as;
-    for (unsigned char c : first) sk::utf8(shown_as, sk::glyph(c));
-    append_line(out, at_line(file, first_at) + "warning: " + sk::decimal(count) + " byte sequence" + (count > 1 ? "s" : "") +
-                         " that look like UTF-8, the first here (\"" + first + "\" would show as \"" + shown_as +
-                         "\"); screen files are code page 437: convert the file with iconv -f UTF-8 -t CP437 " + file +
-                         " > NEW-FILE");
+    for (unsigned char c : first->text) sk::utf8(shown_as, sk::glyph(c));
+    append_line(out, at_line(file, first->line) + "warning: " + sk::decimal(count) +
+                         (count > 1 ? " characters in the texts look like UTF-8, the first, "
+                                    : " character in the texts looks like UTF-8, ") +
+                         sk::character_name(first_code) + ", in " + quoted(first->text) +
+                         ", which the operator would see as \"" + shown_as +
+                         "\"; screen files are code page 437: convert the file with xferhost --convert " + file +
+                         " NEW-FILE");
 }
 
+// The report as it fits in SIZE bytes: whole lines, and where it does not
+// all fit, a last line that says where it stops.
 }  // namespace
+
+std::string sk::fitted_report(const std::string &file, const std::string &report, size_t size) {
+    if (report.size() < size) return report;
+    size_t lines = static_cast<size_t>(std::count(report.begin(), report.end(), '\n'));
+    auto stop = [&](size_t kept) {
+        return file + ": the report stops here, after " + sk::decimal(static_cast<int>(kept)) + " of its " +
+               sk::decimal(static_cast<int>(lines)) + " lines: the rest does not fit in " +
+               sk::decimal(static_cast<int>(size)) + " bytes\n";
+    };
+    size_t end = 0, kept = 0;
+    for (size_t next; (next = report.find('\n', end)) != std::string::npos; kept++) {
+        if (next + 1 + stop(kept + 1).size() >= size) break;
+        end = next + 1;
+    }
+    std::string s = report.substr(0, end) + stop(kept);
+    return s.size() < size ? s : std::string();
+}
+
+// The character itself where it is printable and harmless on a terminal:
+// no C1 control, no invisible format character, no line or bidi control.
+std::string sk::character_name(unsigned code) {
+    char number[16];
+    snprintf(number, sizeof number, "U+%04X", code);
+    bool invisible = code < 0xA0 || code == 0xAD || (code >= 0x200B && code <= 0x200F) ||
+                     (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF ||
+                     (code >= 0xD800 && code <= 0xDFFF) || (code >= 0xFFF0 && code <= 0xFFFF) || code > 0x10FFFF;
+    if (invisible) return number;
+    std::string s;
+    if (code < 0x10000) {
+        sk::utf8(s, code);
+    } else {
+        s += static_cast<char>(0xF0 | (code >> 18));
+        s += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return s + " (" + number + ")";
+}
 
 extern "C" {
 
 int screenkit_check(const char *file, const sk_symbol *symbols, const char *dialog, const int *fields,
                     int field_count, char *report, int size) {
-    std::string out, error, bytes;
+    std::string out, error;
     std::vector<std::string> errors;
+    std::vector<sk::file_text> texts;
     bool fit = true;
     sk_file f;
-    if (!sk::read_screen_file(file, symbols, &f, error, &errors, &bytes)) {
+    if (!sk::read_screen_file(file, symbols, &f, error, &errors, &texts)) {
         for (const std::string &e : errors) append_line(out, e);
         fit = false;
     } else {
@@ -128,21 +246,20 @@ int screenkit_check(const char *file, const sk_symbol *symbols, const char *dial
         std::string names;
         for (const sk::dialog_def &each : f.dialogs) {
             if (dialog && each.name == dialog) d = &each;
-            names += (names.empty() ? "" : ", ") + each.name;
+            names += (names.empty() ? "" : ", ") + sk::escaped(each.name);
         }
         if (!d) {
-            append_line(out, f.name + ": no dialog \"" + (dialog ? dialog : "") + "\" (the file has " +
+            append_line(out, f.name + ": no dialog " + quoted(dialog ? dialog : "") + " (the file has " +
                                  (names.empty() ? std::string("none") : "only " + names) + ")");
             fit = false;
         } else {
             fit = check_dialog(f.name, *d, symbols, fields, field_count, out);
         }
     }
-    if (!bytes.empty()) check_encoding(f.name, bytes, out);
+    check_encoding(f.name, texts, out);
     if (report && size > 0) {
-        size_t n = std::min(out.size(), static_cast<size_t>(size - 1));
-        memcpy(report, out.data(), n);
-        report[n] = '\0';
+        std::string whole = sk::fitted_report(f.name, out, static_cast<size_t>(size));
+        memcpy(report, whole.c_str(), whole.size() + 1);
     }
     sk::set_error(out.substr(0, out.find('\n')));
     return fit ? 0 : 1;

@@ -30,11 +30,12 @@ struct field {
 struct label {
     int row, column;
     std::string text;
+    int line;
 };
 
 struct dialog_def {
     std::string name, title;
-    int line;
+    int line, title_line;
     int rows, columns;
     sk_routine window_class, border;
     std::vector<label> labels;
@@ -45,10 +46,20 @@ struct cell {
     unsigned char ch, attr;
 };
 
+// A quoted text of a screen file as the toolkit holds it, escapes decoded.
+struct file_text {
+    int line;
+    std::string text;
+};
+
 // Parses a screen file; false with the first "file:line: what" in error, and
-// every one of them in *all. *bytes gets what the file holds (reader.cpp).
+// every one of them in *all. *texts gets every quoted text after the first
+// line, whether or not the file parses (reader.cpp).
 bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
-                      std::vector<std::string> *all = nullptr, std::string *bytes = nullptr);
+                      std::vector<std::string> *all = nullptr, std::vector<file_text> *texts = nullptr);
+// Reads a whole regular file of at most 1 MiB; false with "name: why".
+bool read_regular_file(const std::string &name, std::string &data, std::string &error);
+extern const char utf8_mark[4];  // the byte-order mark some editors put first in a UTF-8 file
 void forget_files();  // the handed list and the refusal, as screenkit_reset() does
 
 // The symbol list (symbols.cpp). SECTION is the number of the "$n" entry
@@ -72,6 +83,12 @@ bool tracing();
 void set_error(const std::string &reason);
 void note(const std::string &line);  // one line of the journal of screen files
 std::string escaped(const std::string &text);  // C escapes, for traces and messages
+// A Unicode character named for a message: "\u2019 (U+2019)" as the
+// character itself where a terminal shows it harmlessly, else "U+0085".
+std::string character_name(unsigned code);
+// REPORT as it fits in SIZE bytes with its NUL: whole lines, and where not
+// all of them fit, a last line that says where it stops (checker.cpp).
+std::string fitted_report(const std::string &file, const std::string &report, size_t size);
 
 int find_field(const sk_dialog *dialog, int number);  // index, or -1
 void draw_field(sk_dialog *dialog, int index);       // through its record

@@ -1,5 +1,6 @@
 // Screen files: reading the text and parsing the format into dialogs, and
 // opening and closing them for the plug-ins.
+#include <ctype.h>
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -7,7 +8,10 @@
 #include <string.h>
 
 #include <sys/stat.h>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -42,6 +46,7 @@ struct parser {
     sk::dialog_def *dialog;  // the one being read, or null
     bool size_failed;        // its size line was wrong: say nothing more of its size
     bool every;              // every problem is shown (the checker), not only the first
+    std::vector<sk::file_text> *texts;  // where the quoted texts go, or null
 };
 
 // Whether the next problem's message is shown to anyone: what goes into a
@@ -94,7 +99,10 @@ bool tokenize(parser &p, const char *s, size_t n, std::vector<token> &out) {
         for (i++;;) {
             if (i >= n) return fail(p, "unterminated string");
             c = s[i++];
-            if (c == '"') break;
+            if (c == '"') {
+                if (p.texts && p.line > 1) p.texts->push_back(sk::file_text{p.line, t.text});
+                break;
+            }
             if (c != '\\') {
                 t.text += c;
                 continue;
@@ -139,7 +147,7 @@ const sk_symbol *resolve(parser &p, const token &t, int section) {
     else if (!s) fail(p, "unknown symbol \"%s\" (not in the symbol list)%s", shown(t.text).c_str(),
                       shown_next(p) ? sk::suggestion(p.symbols, t.text, section).c_str() : "");
     else if (found != section)
-        fail(p, "symbol \"%s\" is %s, not %s", t.text.c_str(), sk::section_name(found).c_str(),
+        fail(p, "symbol \"%s\" is %s, not %s", shown(t.text).c_str(), sk::section_name(found).c_str(),
              sk::section_name(section).c_str());
     else return s;
     return nullptr;
@@ -157,7 +165,7 @@ bool routine_line(parser &p, const std::vector<token> &t, sk_routine *slot) {
     }
     if (s->routine != mine)
         return fail(p, "%s \"%s\" is not this toolkit's %s", is_class ? "window class" : "border",
-                    t[1].text.c_str(), is_class ? "window_class_routine" : "border_routine");
+                    shown(t[1].text).c_str(), is_class ? "window_class_routine" : "border_routine");
     *slot = s->routine;
     return true;
 }
@@ -166,7 +174,8 @@ bool behaviour(parser &p, const token &t, sk::field &f) {
     const sk_symbol *s = resolve(p, t, 0);
     if (!s) return false;
     const sk_field_funcs *r = static_cast<const sk_field_funcs *>(s->data);
-    const char *name = t.text.c_str();
+    const std::string shown_name = shown(t.text);
+    const char *name = shown_name.c_str();
     if (r && r->key == sk::own(gmenu_key_routine)) {
         if (r->select != sk::own(gmenu_select_routine) || r->draw != sk::own(gmenu_draw_routine) || r->flags != 0)
             return fail(p, "field behaviour \"%s\": a menu item record needs gmenu_select_routine, "
@@ -262,13 +271,14 @@ bool field_line(parser &p, const std::vector<token> &t) {
 bool dialog_line(parser &p, const std::vector<token> &t) {
     bool ok = true;
     if (p.dialog)
-        ok = fail(p, "dialog inside dialog \"%s\" (line %d): missing end?", p.dialog->name.c_str(), p.dialog->line);
+        ok = fail(p, "dialog inside dialog \"%s\" (line %d): missing end?", shown(p.dialog->name).c_str(),
+                  p.dialog->line);
     std::string name = t.size() == 2 && !t[1].quoted ? t[1].text : "";
     if (name.empty()) ok = fail(p, "usage: dialog NAME");
     else if (name.size() > sk::MAX_NAME) ok = fail(p, "dialog name longer than %d characters", sk::MAX_NAME);
     for (const sk::dialog_def &d : p.out->dialogs)
         if (!name.empty() && d.name == name)
-            ok = fail(p, "dialog \"%s\" already defined on line %d", name.c_str(), d.line);
+            ok = fail(p, "dialog \"%s\" already defined on line %d", shown(name).c_str(), d.line);
     p.out->dialogs.push_back(sk::dialog_def());
     p.dialog = &p.out->dialogs.back();
     p.dialog->name = name;
@@ -281,7 +291,8 @@ bool dialog_line(parser &p, const std::vector<token> &t) {
 bool end_line(parser &p, const std::vector<token> &t) {
     bool ok = t.size() == 1 || fail(p, "unexpected \"%s\" after end", shown(t[1].text).c_str());
     sk::dialog_def &d = *p.dialog;
-    const char *name = d.name.c_str();
+    const std::string shown_name = shown(d.name);
+    const char *name = shown_name.c_str();
     p.dialog = nullptr;
     if (!d.rows && !p.size_failed) ok = fail(p, "dialog \"%s\" has no size", name);
     if (!d.window_class) ok = fail(p, "dialog \"%s\" has no window class", name);
@@ -309,6 +320,7 @@ bool statement(parser &p, const std::vector<token> &t) {
     if (k == "border") return routine_line(p, t, &d.border);
     if (k == "title") {
         if (t.size() != 2) return fail(p, "usage: title \"TEXT\"");
+        d.title_line = p.line;
         return string_arg(p, t[1], "the title", &d.title);
     }
     if (k == "size") {
@@ -327,6 +339,7 @@ bool statement(parser &p, const std::vector<token> &t) {
     }
     // label ROW COLUMN "TEXT"
     sk::label l;
+    l.line = p.line;
     if (t.size() != 4) return fail(p, "usage: label ROW COLUMN \"TEXT\"");
     if (!d.rows) return p.size_failed ? false : fail(p, "label before size: give the size first");
     if (!number(p, t[1], "the row", &l.row) || !number(p, t[2], "the column", &l.column) ||
@@ -338,6 +351,10 @@ bool statement(parser &p, const std::vector<token> &t) {
 
 bool first_line(parser &p, const char *s, size_t n) {
     std::vector<token> t;
+    if (n >= 3 && !memcmp(s, sk::utf8_mark, 3))
+        return fail(p, "not a screen file: it begins with a UTF-8 byte-order mark (the bytes EF BB BF), so it was "
+                       "saved as UTF-8, and screen files are code page 437; convert it with "
+                       "xferhost --convert %s NEW-FILE, which leaves the mark out", p.file.c_str());
     if (n > 64 || memchr(s, 0, n) || !tokenize(p, s, n, t) || t.size() != 2 || t[0].quoted ||
         t[0].text != "screenkit")
         return fail(p, "not a screen file (the first line must be \"screenkit 1\")");
@@ -378,23 +395,54 @@ bool parse(parser &p, const std::string &data) {
         else if (n > sk::MAX_LINE) fail(p, "line longer than %d characters", sk::MAX_LINE);
         else if (tokenize(p, s, n, t) && !t.empty()) statement(p, t);
     }
-    if (p.dialog) fail(p, "dialog \"%s\" (line %d) has no end", p.dialog->name.c_str(), p.dialog->line);
+    if (p.dialog) fail(p, "dialog \"%s\" (line %d) has no end", shown(p.dialog->name).c_str(), p.dialog->line);
     return p.errors.empty();
 }
 
+#if defined(_WIN32)
+// Whether the last part of NAME is one of the names Windows keeps for its
+// devices, with or without an extension.
+bool device_name(const std::string &name) {
+    size_t start = name.find_last_of("\\/:");
+    std::string base = name.substr(start == std::string::npos ? 0 : start + 1);
+    if (base.find('.') != std::string::npos) base.resize(base.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char &c : base) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char *device : devices)
+        if (base == device) return true;
+    return base.size() == 4 && (!base.compare(0, 3, "COM") || !base.compare(0, 3, "LPT")) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+#endif
+
+}  // namespace
+
+const char sk::utf8_mark[4] = "\xEF\xBB\xBF";
+
 // Only a regular file is read: a FIFO would block the open for ever, a
 // device or a directory holds no screen file.
-bool read_all(const std::string &name, std::string &data, std::string &error) {
+bool sk::read_regular_file(const std::string &name, std::string &data, std::string &error) {
 #if defined(_WIN32)
+    // A device name (NUL, CON, COM1.txt) names the device in any directory,
+    // and opening CON would wait for the keyboard; stat knows none of them.
     struct _stat64 about;
     bool known = _stat64(name.c_str(), &about) == 0;
     unsigned kind = known ? about.st_mode & _S_IFMT : 0;
     const char *what = kind == _S_IFDIR ? "a directory" : kind == _S_IFCHR ? "a device" : "not a regular file";
-    if (known && kind != _S_IFREG) {
+    if (!known && device_name(name)) kind = _S_IFCHR, what = "a device";
+    if ((known || kind) && kind != _S_IFREG) {
         error = name + ": " + what + ", not a screen file";
         return false;
     }
     FILE *f = fopen(name.c_str(), "rb");
+    DWORD type = f ? GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) : FILE_TYPE_DISK;
+    if (type != FILE_TYPE_DISK) {  // a pipe (a FIFO under Wine) or a device opened after all
+        fclose(f);
+        error = name + ": " + (type == FILE_TYPE_PIPE ? "a FIFO" : type == FILE_TYPE_CHAR ? "a device"
+                                                                     : "not a regular file") + ", not a screen file";
+        return false;
+    }
 #else
     // Opened without waiting, then asked what it is.
     int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -427,6 +475,8 @@ bool read_all(const std::string &name, std::string &data, std::string &error) {
     return error.empty();
 }
 
+namespace {
+
 std::string local_name(const char *name) {
     std::string s = name ? name : "";
 #if !defined(_WIN32)
@@ -443,15 +493,15 @@ void sk::forget_files() {
 }
 
 bool sk::read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
-                          std::vector<std::string> *all, std::string *bytes) {
-    parser p = {local_name(name), symbols, 0, std::string(), {}, out, nullptr, false, all != nullptr};
+                          std::vector<std::string> *all, std::vector<sk::file_text> *texts) {
+    parser p = {local_name(name), symbols, 0, std::string(), {}, out, nullptr, false, all != nullptr, texts};
     std::string data;
     out->name = p.file;
-    if (!read_all(p.file, data, error)) {
+    if (texts) texts->clear();
+    if (!sk::read_regular_file(p.file, data, error)) {
         if (all) all->push_back(error);
         return false;
     }
-    if (bytes) *bytes = data;
     if (parse(p, data)) return true;
     error = p.error;
     if (all) *all = p.errors;

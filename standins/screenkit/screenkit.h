@@ -219,6 +219,15 @@ SCREENKIT_API void screenkit_refuse_files(int on);
  * use ("file:line: note: ...") and bytes that look like UTF-8. */
 SCREENKIT_API int screenkit_check(const char *file, const sk_symbol *symbols, const char *dialog,
                                   const int *fields, int field_count, char *report, int size);
+/* Converts the screen file FROM, written as UTF-8, to code page 437 in TO,
+ * with the platform's converter (iconv on Linux, WideCharToMultiByte on
+ * Windows); a leading byte-order mark is left out. A character code page
+ * 437 lacks gets the converter's stand-in, each said in REPORT
+ * ("file:line: note: ..."). 0 when TO was written whole; else 1, and
+ * nothing written: REPORT names every character without a stand-in and
+ * every byte that is not UTF-8, with its line. REPORT, as the checker's,
+ * ends with whole lines and says where it stops when it does not fit. */
+SCREENKIT_API int screenkit_convert(const char *from, const char *to, char *report, int size);
 
 #ifdef __cplusplus
 }

@@ -3,10 +3,13 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -237,11 +240,9 @@ TEST_F(files, every_sample_file_passes_the_checker) {
         char report[512] = "unchanged";
         EXPECT_EQ(screenkit_check(source(c.file).c_str(), s.list, "popup", c.fields, c.count, report,
                                   sizeof report), 0) << c.file << ": " << report;
-        // Nothing wrong, nothing that works against the plug-in; a note on a
-        // field of the file's own (a Cancel) is fine.
-        std::istringstream lines(report);
-        for (std::string line; std::getline(lines, line);)
-            EXPECT_NE(line.find(": note: "), std::string::npos) << c.file << ": " << line;
+        // Nothing wrong, nothing that works against the plug-in, and no
+        // note on the Cancel a file that follows the guide has.
+        EXPECT_STREQ(report, "") << c.file;
         // The option fields are empty one-character boxes for the plug-in to mark.
         sk_file *f = open_screen_file(source(c.file).c_str(), s.list);
         sk_dialog *d = load_dialog(f, "popup", 1);
@@ -261,11 +262,32 @@ TEST_F(files, every_sample_file_passes_the_checker) {
 TEST_F(files, checker_reports_every_problem_warning_and_note) {
     const std::string small = file("small.scr"), entry = file("text_accept.scr"), empty = file("bad/empty.scr");
     const std::string mistakes = file("check/mistakes.scr"), options = file("check/options.scr"),
-                      utf8 = file("check/utf8.scr");
+                      utf8 = file("check/utf8.scr"), cut = file("check/cut.scr"), french = file("check/french.utf8");
+    // Written here: a byte-order mark, a binary file, UTF-8 in a comment
+    // only, one such character, capital names, and words of the file that
+    // hold terminal control sequences.
+    const std::string marked = "marked.scr", binary = "binary.scr", comment = "comment.scr", one = "one.scr",
+                      capitals = "capitals.scr", control = "control.scr";
+    const std::string popup = "dialog popup\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n"
+                              "  field 0 my_gmenu_funcs at 7 4 width 2 text \"OK\"\n";
+    spill(marked, "\xEF\xBB\xBF" "screenkit 1\n" + popup + "end\n");
+    spill(binary, std::string("MZ\x90\0\x03\0\0\0\n\xC3\xBC\xC3\xA4 \"\xE2\x80\x99\"\n", 20));
+    spill(comment, "screenkit 1\n# f\xC3\xBCr die Bl\xC3\xB6" "cke\n" + popup + "end\n");
+    spill(one, "screenkit 1\n" + popup + "  label 2 3 \"caf\xC3\xA9\" # \xC3\xA9\nend\n");
+    spill(capitals, "screenkit 1\ndialog popup\n  size 9 42\n  class SEDWIN_CLASS\n  border BD_PROMPT\n"
+                    "  field 0 MY_GMENU_FUNCS at 7 4 width 2 text \"OK\"\nend\n");
+    spill(control, "screenkit 1\ndialog \x1B[2J\n  size 9 42\ndialog \x1B]0;x\x07\n  size 9 42\n"
+                   "  class sedwin_Class\n  border bd_prompt\n  field 0 my_gmenu_funcs at 7 4 width 2\nend\n"
+                   "dialog \x1B]0;x\x07\n");
     static const int present[] = {0, 3, 5};
     static const int absent[] = {0, 6, 3, 42};
     static const int framing[] = {0, 3, 4};
-    const std::string own = " is the screen file's own: the plug-in uses fields ";
+    const std::string own = " is the screen file's own (the plug-in uses fields ";
+    const std::string text_own = " is a text field of the screen file's own (the plug-in uses fields ";
+    const std::string no_exit = " only) and has no exit value: Enter or a click on it does nothing; give it an exit "
+                                "value to make it a Cancel, or noselect";
+    const std::string thrown = " only): what the operator types there is thrown away";
+    const std::string convert = "; screen files are code page 437: convert the file with xferhost --convert ";
     const struct {
         std::string file;
         const char *dialog;
@@ -274,19 +296,13 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
         int result;
         std::vector<std::string> lines;
     } cases[] = {
-        {small, "form", present, 3, 0,
-         {small + ":14: note: field 1" + own + "0, 3 and 5 only, and leaves every key on field 1 to the toolkit",
-          small + ":15: note: field 2" + own + "0, 3 and 5 only, and leaves every key on field 2 to the toolkit",
-          small + ":19: note: field 4" + own + "0, 3 and 5 only, and leaves every key on field 4 to the toolkit "
-                  "(Enter or a click ends the dialog with 7)"}},
+        // Field 2 passes the cursor by and field 4 is a Quit: both meant.
+        {small, "form", present, 3, 0, {small + ":14: note: field 1" + text_own + "0, 3 and 5" + thrown}},
         {small, "form", nullptr, 0, 0, {}},
         {small, "form", absent, 4, 1,
          {small + ":8: dialog \"form\" has no field 6", small + ":8: dialog \"form\" has no field 42",
-          small + ":14: note: field 1" + own + "0, 6, 3 and 42 only, and leaves every key on field 1 to the toolkit",
-          small + ":15: note: field 2" + own + "0, 6, 3 and 42 only, and leaves every key on field 2 to the toolkit",
-          small + ":17: note: field 5" + own + "0, 6, 3 and 42 only, and leaves every key on field 5 to the toolkit",
-          small + ":19: note: field 4" + own + "0, 6, 3 and 42 only, and leaves every key on field 4 to the toolkit "
-                  "(Enter or a click ends the dialog with 7)"}},
+          small + ":14: note: field 1" + text_own + "0, 6, 3 and 42" + thrown,
+          small + ":17: note: field 5" + own + "0, 6, 3 and 42" + no_exit}},
         {small, "popup", present, 3, 1, {small + ": no dialog \"popup\" (the file has only form, second)"}},
         {entry, "entry", nullptr, 0, 1,
          {entry + ":7: field 0 is a text field; the accepting field must be a menu item"}},
@@ -306,10 +322,52 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
                     "it a menu item (my_gmenu_funcs)",
           options + ":9: warning: field 4 has exit 7, but the plug-in uses it as an option: a click on it, which "
                     "the plug-in leaves to the toolkit, ends the dialog with 7, as a cancel; leave the exit out"}},
+        // The comment on line 2 is not counted, nor pointed at.
         {utf8, "popup", framing, 3, 0,
-         {utf8 + ":8: warning: 3 byte sequences that look like UTF-8, the first here (\"\xC3\xBC\" would show "
-                 "as \"\xE2\x94\x9C\xE2\x95\x9D\"); screen files are code page 437: convert the file with "
-                 "iconv -f UTF-8 -t CP437 " + utf8 + " > NEW-FILE"}},
+         {utf8 + ":8: warning: 3 characters in the texts look like UTF-8, the first, \xC3\xBC (U+00FC), in "
+                 "\"ohne blk (\\xC3\\xBCblich)\", which the operator would see as \"ohne blk (\xE2\x94\x9C"
+                 "\xE2\x95\x9D" "blich)\"" + convert + utf8 + " NEW-FILE"}},
+        {one, "popup", nullptr, 0, 0,
+         {one + ":7: warning: 1 character in the texts looks like UTF-8, \xC3\xA9 (U+00E9), in \"caf\\xC3\\xA9\", "
+                "which the operator would see as \"caf\xE2\x94\x9C\xE2\x8C\x90\"" + convert + one + " NEW-FILE"}},
+        {comment, "popup", nullptr, 0, 0, {}},
+        {french, "popup", framing, 3, 0,
+         {french + ":8: warning: 10 characters in the texts look like UTF-8, the first, \xC3\xA9 (U+00E9), in "
+                   "\"Comment les messages de la ligne sont encadr\\xC3\\xA9s :\", which the operator would see "
+                   "as \"Comment les messages de la ligne sont encadr\xE2\x94\x9C\xE2\x8C\x90s :\"" + convert +
+                   french + " NEW-FILE"}},
+        // The mark is named, and a binary file is only not a screen file.
+        {marked, "popup", nullptr, 0, 1,
+         {marked + ":1: not a screen file: it begins with a UTF-8 byte-order mark (the bytes EF BB BF), so it was "
+                   "saved as UTF-8, and screen files are code page 437; convert it with xferhost --convert " +
+                   marked + " NEW-FILE, which leaves the mark out"}},
+        {binary, "popup", nullptr, 0, 1,
+         {binary + ":1: not a screen file (the first line must be \"screenkit 1\")"}},
+        // Letter case does not count against the nearest name.
+        {capitals, "popup", nullptr, 0, 1,
+         {capitals + ":4: unknown symbol \"SEDWIN_CLASS\" (not in the symbol list); did you mean sedwin_Class? "
+                     "A window class ($10) may be sedwin_Class",
+          capitals + ":5: unknown symbol \"BD_PROMPT\" (not in the symbol list); did you mean bd_prompt? "
+                     "A border ($5) may be bd_prompt",
+          capitals + ":6: unknown symbol \"MY_GMENU_FUNCS\" (not in the symbol list); did you mean "
+                     "my_gmenu_funcs? A field behaviour ($0) may be my_gmenu_funcs or my_string_funcs",
+          capitals + ":7: dialog \"popup\" has no field 0 (the accepting field)"}},
+        // Every word of the file reaches the report escaped.
+        {control, "popup", nullptr, 0, 1,
+         {control + ":4: dialog inside dialog \"\\x1B[2J\" (line 2): missing end?",
+          control + ":10: dialog \"\\x1B]0;x\\x07\" already defined on line 4",
+          control + ":10: dialog \"\\x1B]0;x\\x07\" (line 10) has no end"}},
+        {cut, "popup", framing, 3, 0,
+         {cut + ":4: warning: the title \"A title far too long for this frame\" is cut at the frame: the last 11 "
+                "characters (\" this frame\") do not show",
+          cut + ":8: warning: label \"This label runs past the frame\" is cut at the frame: the last 4 characters "
+                "(\"rame\") do not show",
+          cut + ":9: warning: field 3's prompt \"a prompt that is too long\" is cut at the frame: the last 4 "
+                "characters (\"long\") do not show",
+          cut + ":10: warning: a tab in field 4's prompt \"tab\\x09here\" is drawn as \"?\"; use spaces",
+          cut + ":11: warning: the control character \\x07 in label \"bell \\x07\" is drawn as \"?\"",
+          cut + ":12: warning: field 0's text \"OK!\" is cut at its width 2: the last character (\"!\") does not "
+                "show"}},
     };
     symbols s;
     for (const auto &c : cases) {
@@ -321,9 +379,36 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         EXPECT_EQ(lines, c.lines) << c.file << " " << c.dialog;
     }
-    char tiny[8];
-    EXPECT_EQ(screenkit_check(small.c_str(), s.list, "form", absent, 4, tiny, sizeof tiny), 1);
-    EXPECT_EQ(std::string(tiny), small.substr(0, 7)) << "a short report is cut, and ends";
+    for (const std::string &path : {marked, binary, comment, one, capitals, control}) remove(path.c_str());
+}
+
+// What the checker says of a text is what the operator sees of it.
+TEST_F(files, checker_warns_of_what_the_frame_cuts) {
+    symbols s;
+    sk_file *f = open_screen_file(file("check/cut.scr").c_str(), s.list);
+    sk_dialog *d = load_dialog(f, "popup", 1);
+    close_screen_file(f);
+    ASSERT_NE(d, nullptr) << screenkit_last_error();
+    paint(d);
+    const std::string grid = screen(d);
+    static const struct {
+        const char *shown, *hidden;
+    } cases[] = {
+        {" A title far too long for -+", "this frame"},
+        {"This label runs past the f|", "rame"},
+        {"[ ] a prompt that is too |", "is too long"},
+        {"[ ] tab?here", "tab\there"},
+        {"bell ?", "\x07"},
+        {"[OK]", "OK!"},
+        {"exactly to the edge|", nullptr},  // fits, and nothing is said of it
+    };
+    for (const auto &c : cases) {
+        EXPECT_NE(grid.find(c.shown), std::string::npos) << c.shown << "\n" << grid;
+        if (c.hidden) {
+            EXPECT_EQ(grid.find(c.hidden), std::string::npos) << c.hidden << "\n" << grid;
+        }
+    }
+    close_dialog(d);
 }
 
 // The list handed to open_screen_file is kept whether or not the file
@@ -385,6 +470,35 @@ TEST_F(files, checker_stops_after_a_hundred_problems) {
     EXPECT_EQ(lines[0], path + ":2: unknown keyword \"colour\"");
     EXPECT_EQ(lines[99], path + ":101: unknown keyword \"colour\"");
     EXPECT_EQ(lines[100], path + ":102: 100 problems so far; the rest of the file is not read");
+
+    // A report that does not fit ends with whole lines and says where.
+    const std::string whole = report;
+    auto stop = [&](size_t kept, int size) {
+        return path + ": the report stops here, after " + std::to_string(kept) +
+               " of its 101 lines: the rest does not fit in " + std::to_string(size) + " bytes\n";
+    };
+    auto first = [&](size_t n) {  // the report's first N lines
+        size_t end = 0;
+        for (size_t i = 0; i < n; i++) end = whole.find('\n', end) + 1;
+        return whole.substr(0, end);
+    };
+    static const struct {
+        int size;
+        bool said;  // false: not even the line that says where it stops fits
+    } cases[] = {{1000, true}, {4096, true}, {300, true}, {110, true}, {103, false}, {8, false}};
+    for (const auto &c : cases) {
+        std::vector<char> small(static_cast<size_t>(c.size), 'x');
+        EXPECT_EQ(screenkit_check(path.c_str(), s.list, "popup", nullptr, 0, small.data(), c.size), 1);
+        std::string cut = small.data();
+        if (!c.said) {
+            EXPECT_EQ(cut, "") << c.size;
+            continue;
+        }
+        size_t kept = static_cast<size_t>(std::count(cut.begin(), cut.end(), '\n')) - 1;
+        EXPECT_EQ(cut, first(kept) + stop(kept, c.size)) << c.size;
+        EXPECT_GE((first(kept + 1) + stop(kept + 1, c.size)).size(), static_cast<size_t>(c.size))
+            << c.size << ": another whole line would have fitted";
+    }
     remove(path.c_str());
 }
 
@@ -392,7 +506,16 @@ TEST_F(files, checker_stops_after_a_hundred_problems) {
 TEST_F(files, refuses_what_is_not_a_regular_file_at_once) {
     symbols s;
     std::vector<std::pair<std::string, std::string>> cases = {{file("check"), "a directory"}};
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    // A device name is the device in any directory, with any extension; a
+    // pipe stands for what a FIFO is under Wine.
+    const std::string pipe = "\\\\.\\pipe\\screenkit-test";
+    HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    for (const char *device : {"NUL", "nul", "CON", "sub\\NUL.scr", "C:/x/aux.txt", "COM1", "LPT9.L01"})
+        cases.push_back({device, "a device"});
+    cases.push_back({pipe, "a FIFO"});
+#else
     const std::string fifo = "screen.fifo";
     remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
@@ -403,9 +526,97 @@ TEST_F(files, refuses_what_is_not_a_regular_file_at_once) {
         EXPECT_EQ(open_screen_file(c.first.c_str(), s.list), nullptr) << c.first;
         EXPECT_EQ(screenkit_last_error(), c.first + ": " + c.second + ", not a screen file");
     }
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    CloseHandle(server);
+#else
     remove(fifo.c_str());
 #endif
+}
+
+// A UTF-8 file converted as the checker advises is whole and fit: each
+// character code page 437 has becomes its byte, each one it lacks the
+// platform's stand-in, said with its line; nothing is written unless every
+// character converts.
+TEST_F(files, converts_a_utf8_file_whole_or_not_at_all) {
+    static const int framing[] = {0, 3, 4};
+    const std::string french = file("check/french.utf8"), out = "converted.L01", marked = "marked.utf8",
+                      quotes = "quotes.utf8", bad = "unconvertible.utf8";
+#if defined(_WIN32)
+    const char *oe = "o";  // Windows' best fit for the ligature
+#else
+    const char *oe = "oe";  // iconv's transliteration
+#endif
+    const std::string apostrophe = ": note: \xE2\x80\x99 (U+2019) is not in code page 437: written as '";
+    spill(marked, std::string("\xEF\xBB\xBF") + slurp(french));
+    spill(quotes, "screenkit 1\ndialog popup\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n"
+                  "  label 2 3 \"\xE2\x80\x9C" "bloc\xE2\x80\x9D\"\n  field 0 my_gmenu_funcs at 7 4 width 2 text \"OK\"\n"
+                  "end\n");
+    spill(bad, "screenkit 1\n# a snowman: \xE2\x98\x83\ndialog popup\n  title \"\x84\"\n"
+               "  label 2 3 \"\xEF\xBF\xBF \xE2\x98\x83\"\nend\n");
+    const struct {
+        std::string from;
+        int result;
+        std::vector<std::string> lines;
+        const char *text;  // what the converted file holds on its line with it
+    } cases[] = {
+        {french, 0,
+         {french + ":2" + apostrophe, french + ":9" + apostrophe, french + ":11" + apostrophe,
+          french + ":11" + apostrophe, french + ":12" + apostrophe, french + ":13" + apostrophe,
+          french + ":14: note: \xC5\x93 (U+0153) is not in code page 437: written as " + oe,
+          french + ": written to " + out + " in code page 437, 14 characters converted, 7 of them with a stand-in"},
+         "  label 10 3 \"\x90" "chap ou Annuler laisse la man"},
+        {marked, 0,
+         {marked + ":2" + apostrophe, marked + ":9" + apostrophe, marked + ":11" + apostrophe,
+          marked + ":11" + apostrophe, marked + ":12" + apostrophe, marked + ":13" + apostrophe,
+          marked + ":14: note: \xC5\x93 (U+0153) is not in code page 437: written as " + oe,
+          marked + ": written to " + out + " in code page 437, 14 characters converted, 7 of them with a "
+                   "stand-in, the byte-order mark left out"},
+         "screenkit 1\n"},
+        // A quote that stands in inside a text is escaped, so the text stays whole.
+        {quotes, 0,
+         {quotes + ":6: note: \xE2\x80\x9C (U+201C) is not in code page 437: written as \\\"",
+          quotes + ":6: note: \xE2\x80\x9D (U+201D) is not in code page 437: written as \\\"",
+          quotes + ": written to " + out + " in code page 437, 2 characters converted, 2 of them with a stand-in"},
+         "  label 2 3 \"\\\"bloc\\\"\"\n"},
+        {bad, 1,
+         {bad + ":2: \xE2\x98\x83 (U+2603) is not in code page 437, and it has no stand-in there: write the text "
+                "without it",
+          bad + ":4: the byte 84 is not UTF-8: is the file in code page 437 already?",
+          bad + ":5: U+FFFF is not in code page 437, and it has no stand-in there: write the text without it",
+          bad + ":5: \xE2\x98\x83 (U+2603) is not in code page 437, and it has no stand-in there: write the text "
+                "without it",
+          bad + ": nothing written"},
+         nullptr},
+    };
+    symbols s;
+    for (const auto &c : cases) {
+        spill(out, "what was there before");
+        char report[4096];
+        EXPECT_EQ(screenkit_convert(c.from.c_str(), out.c_str(), report, sizeof report), c.result) << c.from << "\n"
+                                                                                                  << report;
+        std::vector<std::string> lines;
+        std::istringstream in(report);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.from;
+        const std::string written = slurp(out);
+        EXPECT_EQ(slurp(out + ".part"), "") << c.from << ": the file it was written into is left behind";
+        if (!c.text) {
+            EXPECT_EQ(written, "what was there before") << c.from << ": something was written";
+            continue;
+        }
+        EXPECT_NE(written.find(c.text), std::string::npos) << c.from << ":\n" << written;
+        EXPECT_EQ(written.compare(0, 12, "screenkit 1\n"), 0) << c.from << ": the file does not begin as one";
+        // What comes out is fit, with nothing left to say about it.
+        char check[4096];
+        EXPECT_EQ(screenkit_check(out.c_str(), s.list, "popup", c.from == quotes ? nullptr : framing,
+                                  c.from == quotes ? 0 : 3, check, sizeof check), 0) << c.from << "\n" << check;
+        EXPECT_STREQ(check, "") << c.from;
+    }
+    char report[512];
+    EXPECT_EQ(screenkit_convert(file("nosuch.utf8").c_str(), out.c_str(), report, sizeof report), 1);
+    EXPECT_EQ(std::string(report), file("nosuch.utf8") + ": cannot open: " + strerror(ENOENT) + "\n" +
+                                       file("nosuch.utf8") + ": nothing written\n");
+    for (const std::string &path : {out, marked, quotes, bad}) remove(path.c_str());
 }
 
 }  // namespace
