@@ -20,6 +20,9 @@
 #include <string>
 
 #if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+
 #include "wide.h"
 #else
 #include <fcntl.h>
@@ -45,6 +48,7 @@ struct file_read {
 struct read_rules {
     bool regular_only = false;  // refuse what is not a regular file, before reading from it
     size_t most = SIZE_MAX;     // read_too_large past this many bytes
+    bool host_text = false;     // Windows: the name is the host's 8-bit text, opened with the ANSI API
 };
 
 /* The file `name` opened for reading in binary, or null with errno set. */
@@ -67,6 +71,25 @@ inline bool file_exists(const std::string &name) {
 #endif
 }
 
+#if defined(_WIN32)
+/* Whether the last part of `name` is one of the names Windows keeps for its
+ * devices, with or without an extension: it names the device in any
+ * directory, and stat knows none of them. */
+inline bool device_name(const std::string &name) {
+    size_t start = name.find_last_of("\\/:");
+    std::string base = name.substr(start == std::string::npos ? 0 : start + 1);
+    if (base.find('.') != std::string::npos) base.resize(base.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char &c : base)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char *device : devices)
+        if (base == device) return true;
+    return base.size() == 4 && (!base.compare(0, 3, "COM") || !base.compare(0, 3, "LPT")) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+#endif
+
 /* Appends the contents of the file `name` to *data. */
 inline file_read read_file(const std::string &name, std::string *data, const read_rules &rules = read_rules()) {
     file_read r;
@@ -75,15 +98,25 @@ inline file_read read_file(const std::string &name, std::string *data, const rea
         f = open_binary(name);
     } else {
 #if defined(_WIN32)
+        // Opening CON would wait for the keyboard, a pipe for its writer.
         struct _stat64 about;
-        bool known = _wstat64(widened(name).c_str(), &about) == 0;
+        bool known = (rules.host_text ? _stat64(name.c_str(), &about) : _wstat64(widened(name).c_str(), &about)) == 0;
         unsigned kind = known ? about.st_mode & _S_IFMT : 0;
-        if (known && kind != _S_IFREG) {
+        r.kind = kind == _S_IFDIR ? "a directory" : kind == _S_IFCHR ? "a device" : "not a regular file";
+        if (!known && device_name(name)) kind = _S_IFCHR, r.kind = "a device";
+        if ((known || kind) && kind != _S_IFREG) {
             r.status = read_not_regular;
-            r.kind = kind == _S_IFDIR ? "a directory" : kind == _S_IFCHR ? "a device" : "not a regular file";
             return r;
         }
-        f = open_binary(name);
+        f = rules.host_text ? fopen(name.c_str(), "rb") : open_binary(name);
+        DWORD type = f ? GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) : FILE_TYPE_DISK;
+        if (type != FILE_TYPE_DISK) {  // a pipe (a FIFO under Wine) or a device opened after all
+            fclose(f);
+            r.status = read_not_regular;
+            r.kind = type == FILE_TYPE_PIPE ? "a FIFO" : type == FILE_TYPE_CHAR ? "a device" : "not a regular file";
+            return r;
+        }
+        r.kind = nullptr;
 #else
         // Opened without waiting, then asked what it is: a FIFO would
         // block an ordinary open for ever.

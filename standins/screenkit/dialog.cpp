@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "escapes.h"
 #include "internal.h"
 
 namespace {
@@ -125,19 +126,7 @@ void sk::set_error(const std::string &reason) { kit.error = reason; }
 
 void sk::note(const std::string &line) { kit.journal += line + "\n"; }
 
-std::string sk::escaped(const std::string &text) {
-    std::string s;
-    for (unsigned char c : text) {
-        char hex[8];
-        if (c == '\\') s += "\\\\";
-        else if (c >= 0x20 && c <= 0x7E) s += static_cast<char>(c);
-        else {
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            s += hex;
-        }
-    }
-    return s;
-}
+std::string sk::escaped(const std::string &text) { return devsupport::c_escaped(text.data(), text.size(), false); }
 
 int sk::find_field(const sk_dialog *d, int number) {
     for (size_t i = 0; d && i < d->def.fields.size(); i++)

@@ -7,17 +7,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <sys/stat.h>
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 
+#include "escapes.h"
+#include "files.h"
 #include "internal.h"
 
 namespace {
@@ -74,12 +67,6 @@ std::string shown(const std::string &word) {
     return word.size() > 40 ? s + "..." : s;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool tokenize(parser &p, const char *s, size_t n, std::vector<token> &out) {
     size_t i = 0;
@@ -111,8 +98,8 @@ bool tokenize(parser &p, const char *s, size_t n, std::vector<token> &out) {
             if (c == '\\' || c == '"') {
                 t.text += c;
             } else if (c == 'x') {
-                int hi = i < n ? hex_value(s[i]) : -1;
-                int lo = i + 1 < n ? hex_value(s[i + 1]) : -1;
+                int hi = i < n ? devsupport::hex_digit(s[i]) : -1;
+                int lo = i + 1 < n ? devsupport::hex_digit(s[i + 1]) : -1;
                 if (hi < 0 || lo < 0) return fail(p, "\\x needs two hex digits");
                 if (hi == 0 && lo == 0) return fail(p, "\\x00: a text cannot hold a NUL byte");
                 t.text += static_cast<char>(hi * 16 + lo);
@@ -399,22 +386,6 @@ bool parse(parser &p, const std::string &data) {
     return p.errors.empty();
 }
 
-#if defined(_WIN32)
-// Whether the last part of NAME is one of the names Windows keeps for its
-// devices, with or without an extension.
-bool device_name(const std::string &name) {
-    size_t start = name.find_last_of("\\/:");
-    std::string base = name.substr(start == std::string::npos ? 0 : start + 1);
-    if (base.find('.') != std::string::npos) base.resize(base.find('.'));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    for (char &c : base) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char *device : devices)
-        if (base == device) return true;
-    return base.size() == 4 && (!base.compare(0, 3, "COM") || !base.compare(0, 3, "LPT")) && base[3] >= '1' &&
-           base[3] <= '9';
-}
-#endif
 
 }  // namespace
 
@@ -423,56 +394,19 @@ const char sk::utf8_mark[4] = "\xEF\xBB\xBF";
 // Only a regular file is read: a FIFO would block the open for ever, a
 // device or a directory holds no screen file.
 bool sk::read_regular_file(const std::string &name, std::string &data, std::string &error) {
-#if defined(_WIN32)
-    // A device name (NUL, CON, COM1.txt) names the device in any directory,
-    // and opening CON would wait for the keyboard; stat knows none of them.
-    struct _stat64 about;
-    bool known = _stat64(name.c_str(), &about) == 0;
-    unsigned kind = known ? about.st_mode & _S_IFMT : 0;
-    const char *what = kind == _S_IFDIR ? "a directory" : kind == _S_IFCHR ? "a device" : "not a regular file";
-    if (!known && device_name(name)) kind = _S_IFCHR, what = "a device";
-    if ((known || kind) && kind != _S_IFREG) {
-        error = name + ": " + what + ", not a screen file";
-        return false;
+    devsupport::read_rules rules;
+    rules.regular_only = true;
+    rules.most = MAX_FILE;
+    rules.host_text = true;  // the plug-in's name, as the host's 8-bit text
+    devsupport::file_read r = devsupport::read_file(name, &data, rules);
+    switch (r.status) {
+    case devsupport::read_done: return true;
+    case devsupport::read_not_regular: error = name + ": " + r.kind + ", not a screen file"; break;
+    case devsupport::read_cannot_open: error = name + ": cannot open: " + strerror(r.error); break;
+    case devsupport::read_failed: error = name + ": cannot read: " + strerror(r.error); break;
+    case devsupport::read_too_large: error = name + ": larger than 1 MiB, not a screen file"; break;
     }
-    FILE *f = fopen(name.c_str(), "rb");
-    DWORD type = f ? GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) : FILE_TYPE_DISK;
-    if (type != FILE_TYPE_DISK) {  // a pipe (a FIFO under Wine) or a device opened after all
-        fclose(f);
-        error = name + ": " + (type == FILE_TYPE_PIPE ? "a FIFO" : type == FILE_TYPE_CHAR ? "a device"
-                                                                     : "not a regular file") + ", not a screen file";
-        return false;
-    }
-#else
-    // Opened without waiting, then asked what it is.
-    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat about;
-    if (fd >= 0 && fstat(fd, &about) == 0 && !S_ISREG(about.st_mode)) {
-        const char *what = S_ISDIR(about.st_mode) ? "a directory"
-                           : S_ISFIFO(about.st_mode) ? "a FIFO"
-                           : S_ISCHR(about.st_mode) || S_ISBLK(about.st_mode) ? "a device"
-                           : "not a regular file";
-        close(fd);
-        error = name + ": " + what + ", not a screen file";
-        return false;
-    }
-    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE *f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-    if (fd >= 0 && !f) close(fd);
-#endif
-    if (!f) {
-        error = name + ": cannot open: " + strerror(errno);
-        return false;
-    }
-    char buffer[4096];
-    size_t n;
-    while (data.size() <= MAX_FILE && (n = fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    bool failed = ferror(f) != 0;
-    int why = errno;
-    fclose(f);
-    if (failed) error = name + ": cannot read: " + strerror(why);
-    else if (data.size() > MAX_FILE) error = name + ": larger than 1 MiB, not a screen file";
-    return error.empty();
+    return false;
 }
 
 namespace {
