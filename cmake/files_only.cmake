@@ -52,7 +52,8 @@ foreach(archive IN LISTS CPACK_PACKAGE_FILES)
     if(IS_SYMLINK ${work}/${member})
       message(FATAL_ERROR "files_only: ${name} holds a symbolic link, ${member}: packages carry files only")
     endif()
-    # Execute permission as the builder's umask left it, the rest fixed.
+    # Executable or not as installed; the rest of the mode never the
+    # packer's umask.
     execute_process(COMMAND test -x ${work}/${member} RESULT_VARIABLE not_executable)
     if(not_executable EQUAL 0)
       file(CHMOD ${work}/${member} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
