@@ -51,6 +51,21 @@ set(CPACK_COMPONENT_DEVTOOLS_DISPLAY_NAME "Host program, stand-in libraries and 
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
   "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${XFER_SOURCE_DATE_EPOCH})\nendif()\n")
+# The archives carry their files and no directory entries, so unpacking
+# one never changes a directory it finds (cmake/files_only.cmake).
+find_program(XFER_TAR NAMES tar)
+find_program(XFER_GZIP NAMES gzip)
+find_program(XFER_ZIP NAMES zip)
+foreach(tool TAR GZIP ZIP)
+  set(CPACK_XFER_${tool} "${XFER_${tool}}")
+endforeach()
+if(WIN32 AND NOT XFER_ZIP)
+  message(WARNING "zip is missing: the package target cannot write the zip files until "
+    "scripts/setup.sh has installed it")
+elseif(NOT WIN32 AND (NOT XFER_TAR OR NOT XFER_GZIP))
+  message(WARNING "tar or gzip is missing: the package target cannot write the tarballs")
+endif()
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/files_only.cmake)
 # On Windows the Windows Installer package of the plug-ins goes beside the
 # archives, made from the same files in ship/ (cmake/msi.cmake).
 if(WIN32)
@@ -67,6 +82,6 @@ if(WIN32)
   endforeach()
   set(CPACK_XFER_VERSION ${PROJECT_VERSION})
   set(CPACK_XFER_EPOCH ${XFER_SOURCE_DATE_EPOCH})
-  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/msi.cmake)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/msi.cmake)
 endif()
 include(CPack)

@@ -9,7 +9,8 @@ packages="cmake ninja-build make g++ g++-multilib binutils
   wine wine32:i386
   tmux valgrind libc6-dbg:i386
   clang clang-tidy cppcheck libclang-rt-14-dev
-  osslsigncode openssl wixl msitools faketime"
+  osslsigncode openssl wixl msitools faketime
+  tar gzip zip unzip libimage-exiftool-perl"
 
 missing=""
 for p in $packages; do

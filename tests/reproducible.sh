@@ -5,6 +5,7 @@
 # plugins package and, on Windows, the MSI. A difference fails and names the file.
 #   reproducible.sh BUILD_DIR
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 cache=$build/CMakeCache.txt
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
@@ -36,16 +37,7 @@ for tree in "$build" "$work/elsewhere/out"; do
     >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 done
 
-differ=0
-compare() {  # compare FIRST SECOND NAME
-  if [ ! -f "$2" ]; then
-    echo "reproducible: $3 was not made the second time"; differ=1
-  elif cmp -s "$1" "$2"; then
-    echo "same  $(sha256sum <"$1" | cut -c1-64)  $3"
-  else
-    echo "DIFFERS: $3 ($(cmp "$1" "$2" 2>&1 | head -1))"; differ=1
-  fi
-}
+. "$here/same_bytes.sh"
 cd "$build/ship"
 for file in $(find . -type f | sort); do
   compare "$build/ship/$file" "$work/elsewhere/out/ship/$file" "${file#./}"
