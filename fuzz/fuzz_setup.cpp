@@ -88,6 +88,7 @@
 #include "hostlib.h"
 #include "key_model.h"
 #include "keys.h"
+#include "files.h"
 #include "loader.h"
 #include "scratch_file.h"
 #include "screenkit.h"
@@ -148,13 +149,8 @@ struct fuzzed_plugin : devsupport::plugin<host_context> {
 void **find_malloc_slot(void *module, const char *path) {
     struct link_map *map = nullptr;
     if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
-    FILE *f = fopen(path, "rb");
-    if (!f) return nullptr;
     std::string file;
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) file.append(chunk, n);
-    fclose(f);
+    if (devsupport::read_file(path, &file).status != devsupport::read_done) return nullptr;
     const char *bytes = file.data();
     if (file.size() < sizeof(Elf32_Ehdr) || memcmp(bytes, ELFMAG, SELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS32)
         return nullptr;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 
+#include "files.h"
 #include "toolkit_fixture.h"
 
 using namespace fixture;
@@ -21,10 +22,9 @@ using namespace fixture;
 namespace {
 
 std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string data;
+    devsupport::read_file(path, &data);
+    return data;
 }
 
 void spill(const std::string &path, const std::string &data) {
