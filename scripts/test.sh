@@ -2,7 +2,7 @@
 # The whole test suite: installs what is missing, then configures, builds and
 # stages the 32-bit presets and runs every test on each: Linux i686, Windows
 # i686 under Wine, and Linux i686 again with AddressSanitizer and UBSan; then
-# a short run of every fuzz target.
+# a short run of every fuzz target and a short fork-mode campaign.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,6 +39,9 @@ echo "== linux-i686-fuzz: a short run of every fuzz target"
 scripts/fuzz.sh smoke | tee "$log" || status=1
 passed=$((passed + $(grep -cE '^[a-z_]+ +ok ' "$log" || true)))
 failed=$((failed + $(grep -cE '^[a-z_]+ +FAILED ' "$log" || true)))
+
+echo "== linux-i686-fuzz: a campaign's jobs, figures and stop"
+if tests/fuzz_campaign.sh; then passed=$((passed + 1)); else failed=$((failed + 1)) status=1; fi
 
 [ $status -eq 0 ] || [ $failed -gt 0 ] || failed=1
 echo "summary: $passed passed, $failed failed"
