@@ -67,16 +67,10 @@
 //    space-padded, and touches nothing beyond;
 //  - dll_open_ with the heap exhausted returns 1, leaves the host's slot
 //    alone and posts the one report of the module's own, "no malloc memory".
-#include <dlfcn.h>
-#include <elf.h>
-#include <errno.h>
-#include <link.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,9 +82,9 @@
 #include "hostlib.h"
 #include "key_model.h"
 #include "keys.h"
-#include "files.h"
+#include "heap_switch.h"
+#include "homes.h"
 #include "loader.h"
-#include "scratch_file.h"
 #include "screenkit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
@@ -143,55 +137,6 @@ struct fuzzed_plugin : devsupport::plugin<host_context> {
     void **malloc_slot = nullptr;  // its import slot for malloc, or null
 } plugin;
 
-// The plug-in's import slot for malloc, found through the relocations of its
-// file: the sanitizer owns malloc in this process, so the exhausted heap is
-// played by changing that one slot, as a Windows test changes the import.
-void **find_malloc_slot(void *module, const char *path) {
-    struct link_map *map = nullptr;
-    if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
-    std::string file;
-    if (devsupport::read_file(path, &file).status != devsupport::read_done) return nullptr;
-    const char *bytes = file.data();
-    if (file.size() < sizeof(Elf32_Ehdr) || memcmp(bytes, ELFMAG, SELFMAG) != 0 || bytes[EI_CLASS] != ELFCLASS32)
-        return nullptr;
-    const Elf32_Ehdr *header = reinterpret_cast<const Elf32_Ehdr *>(bytes);
-    if (header->e_shoff + static_cast<size_t>(header->e_shnum) * sizeof(Elf32_Shdr) > file.size()) return nullptr;
-    const Elf32_Shdr *sections = reinterpret_cast<const Elf32_Shdr *>(bytes + header->e_shoff);
-    for (unsigned i = 0; i < header->e_shnum; i++) {
-        if (sections[i].sh_type != SHT_REL || sections[i].sh_link >= header->e_shnum) continue;
-        const Elf32_Shdr &symbols = sections[sections[i].sh_link];
-        if (symbols.sh_link >= header->e_shnum) continue;
-        const Elf32_Shdr &names = sections[symbols.sh_link];
-        const Elf32_Rel *rel = reinterpret_cast<const Elf32_Rel *>(bytes + sections[i].sh_offset);
-        for (size_t k = 0; k < sections[i].sh_size / sizeof(Elf32_Rel); k++) {
-            unsigned type = ELF32_R_TYPE(rel[k].r_info);
-            if (type != R_386_JMP_SLOT && type != R_386_GLOB_DAT) continue;
-            const Elf32_Sym &s = reinterpret_cast<const Elf32_Sym *>(bytes + symbols.sh_offset)[ELF32_R_SYM(rel[k].r_info)];
-            if (strcmp(bytes + names.sh_offset + s.st_name, "malloc") == 0)
-                return reinterpret_cast<void **>(map->l_addr + rel[k].r_offset);
-        }
-    }
-    return nullptr;
-}
-
-extern "C" void *failing_malloc(size_t) { return nullptr; }
-
-// Points the plug-in's malloc at one that fails, or back.
-void exhaust_heap(bool on) {
-    static void *original = nullptr;
-    void **slot = plugin.malloc_slot;
-    const long page = sysconf(_SC_PAGESIZE);
-    void *start = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(slot) & ~static_cast<uintptr_t>(page - 1));
-    // Left writable afterwards: the page may hold the plug-in's data too.
-    if (mprotect(start, static_cast<size_t>(page), PROT_READ | PROT_WRITE) != 0) abort();
-    if (on) {
-        original = *slot;
-        *slot = reinterpret_cast<void *>(failing_malloc);
-    } else {
-        *slot = original;
-    }
-}
-
 [[noreturn]] void broken(const char *what, const std::string &detail = std::string()) {
     fprintf(stderr, "fuzz_setup %s: %s%s%s\n", me.base, what, detail.empty() ? "" : ": ", detail.c_str());
     abort();
@@ -229,49 +174,6 @@ void fill_documented() {
     documented[6].routine = reinterpret_cast<sk_routine>(border_routine);
 }
 
-// Temporary homes, each with DLLS/XFER, by the length of their name, and
-// the screen files in them now, by path, with their contents: an input that
-// wants the file the one before it left is not written again.
-std::string temp_root;
-std::map<size_t, std::string> homes;
-std::map<std::string, std::string> on_disk;
-
-void make_directory(const std::string &path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) broken("cannot make a directory", path);
-}
-
-// A home directory whose name is `length` bytes, or "" when none can be
-// made that long from the temporary root.
-std::string home_of_length(size_t length) {
-    auto found = homes.find(length);
-    if (found != homes.end()) return found->second;
-    const size_t fixed = temp_root.size() + 2;  // "/" before and after the padding
-    std::string home;
-    if (length > fixed && length - fixed <= 250) {
-        home = temp_root + "/" + std::string(length - fixed, 'h') + "/";
-        make_directory(home);
-        make_directory(home + "DLLS");
-        make_directory(home + "DLLS/XFER");
-    }
-    return homes[length] = home;
-}
-
-void remove_written() {
-    for (const auto &file : on_disk) unlink(file.first.c_str());
-    on_disk.clear();
-}
-
-void remove_temporaries() {
-    remove_written();
-    for (const auto &h : homes) {
-        if (h.second.empty()) continue;
-        rmdir((h.second + "DLLS/XFER").c_str());
-        rmdir((h.second + "DLLS").c_str());
-        rmdir(h.second.c_str());
-    }
-    rmdir(temp_root.c_str());
-}
-
 std::string set_suffix(int set) {
     char s[16];
     snprintf(s, sizeof s, "%.2d", set);
@@ -286,29 +188,6 @@ std::string screen_name(const std::string &home, int set) {
 std::string local(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
-}
-
-void write_file(const std::string &path, const std::string &contents) {
-    if (!fuzz::put_file(path.c_str(), contents.data(), contents.size())) broken("cannot write a screen file", path);
-}
-
-// Leaves exactly the screen files WANTED (name -> contents) on disk. A file
-// that stays is written over in place: making a new one costs more.
-void put_files(const std::map<std::string, std::string> &wanted) {
-    for (auto file = on_disk.begin(); file != on_disk.end();) {
-        if (wanted.count(file->first)) {
-            ++file;
-            continue;
-        }
-        unlink(file->first.c_str());
-        file = on_disk.erase(file);
-    }
-    for (const auto &want : wanted) {
-        const auto there = on_disk.find(want.first);
-        if (there != on_disk.end() && there->second == want.second) continue;
-        write_file(want.first, want.second);
-        on_disk[want.first] = want.second;
-    }
 }
 
 std::string padded(std::string text, size_t width) {
@@ -366,8 +245,8 @@ struct {
 } built_in;
 
 void probe_built_in() {
-    const std::string path = local(screen_name(home_of_length(4 + temp_root.size() + 2), 1));
-    write_file(path, me.screen_file);
+    const std::string path = local(screen_name(fuzz::home_of_length(4 + fuzz::temporary_root().size() + 2), 1));
+    fuzz::write_file(path, me.screen_file);
     sk_file *file = open_screen_file(path.c_str(), documented);
     built_in.mirror = file ? load_dialog(file, "popup", 1) : nullptr;
     close_screen_file(file);
@@ -457,15 +336,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fill_documented();
     std::string why;
     if (!devsupport::load_plugin(XFER_PLUGIN_PATH, &plugin, &why)) broken("cannot load the plug-in", why);
-    plugin.malloc_slot = find_malloc_slot(plugin.module, XFER_PLUGIN_PATH);
+    plugin.malloc_slot = fuzz::find_malloc_slot(plugin.module, XFER_PLUGIN_PATH);
     if (!plugin.malloc_slot) broken("no import slot for malloc in the plug-in");
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_setup.XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) broken("cannot make a temporary directory");
-    temp_root = buffer.data();
-    atexit(remove_temporaries);
+    fuzz::make_temporary_root("fuzz_setup");
     probe_built_in();
     return 0;
 }
@@ -507,9 +380,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (option('s')) source_name = "FUZZHOST";
 
     const std::string rest = std::string("DLLS\\XFER\\") + me.base + ".L" + set_suffix(preferred);
-    std::string home = home_of_length(4 + temp_root.size() + 2);  // temp_root + "/hhhh/"
-    if (option('e') && !home_of_length(263 - rest.size()).empty()) home = home_of_length(263 - rest.size());
-    if (option('x') && !home_of_length(264 - rest.size()).empty()) home = home_of_length(264 - rest.size());
+    std::string home = fuzz::home_of_length(4 + fuzz::temporary_root().size() + 2);  // temp_root + "/hhhh/"
+    if (option('e') && !fuzz::home_of_length(263 - rest.size()).empty()) home = fuzz::home_of_length(263 - rest.size());
+    if (option('x') && !fuzz::home_of_length(264 - rest.size()).empty()) home = fuzz::home_of_length(264 - rest.size());
     if (option('L')) home = "/" + std::string(600, 'y') + "/";
 
     // The files.
@@ -518,7 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (option('F') && !option('m') && !option('f') && !option('L') && fallback_name != preferred_name)
         files[local(fallback_name)] = me.screen_file;
     if (!option('m') && !option('L')) files[local(option('f') ? fallback_name : preferred_name)] = contents;
-    put_files(files);
+    fuzz::put_files(files);
 
     hostlib_reset();
     screenkit_reset();
@@ -535,8 +408,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sk_dialog *own_mirror = nullptr;
     watched.mirror = nullptr;
     for (const std::string &name : {preferred_name, fallback_name}) {
-        const auto on = on_disk.find(local(name));
-        if (name.size() >= 264 || on == on_disk.end()) continue;
+        const auto on = fuzz::files_on_disk().find(local(name));
+        if (name.size() >= 264 || on == fuzz::files_on_disk().end()) continue;
         if (on->second == me.screen_file) {
             opened = name;
             has_popup = true;
@@ -612,9 +485,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (option('O')) {
         void *const untouched = reinterpret_cast<void *>(static_cast<uintptr_t>(0x5EED5EED));
         void *slot = untouched;
-        exhaust_heap(true);
+        fuzz::exhaust_heap(plugin.malloc_slot, true);
         const int opened_as = plugin.dll_open_(0x7FFF, &slot);
-        exhaust_heap(false);
+        fuzz::exhaust_heap(plugin.malloc_slot, false);
         if (opened_as != 1 || slot != untouched) broken("dll_open_ with the heap exhausted", std::to_string(opened_as));
         unsigned char request[HOSTLIB_REQUEST_SIZE], record[HOSTLIB_RECORD_SIZE];
         if (hostlib_post_count() != 1 || hostlib_post(0, request, record) != 0) broken("no report of the exhausted heap");
