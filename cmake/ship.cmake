@@ -4,25 +4,6 @@
 # package is made of exactly these files, so the checksums are those of the
 # bytes an installation receives.
 
-if(WIN32)
-  set(XFER_PACKAGE_PLATFORM windows-i686)
-else()
-  set(XFER_PACKAGE_PLATFORM linux-i686)
-endif()
-
-# A tree bound to other host DLL names says so in its packages' names:
-# -for-HOSTAPP-scrkit32 for HOSTAPP.DLL and scrkit32.dll.
-set(XFER_DEFAULT_BINDING OFF)
-if(XFER_HOSTLIB_DLL STREQUAL "hostlib.dll" AND XFER_SCREENKIT_DLL STREQUAL "screenkit.dll")
-  set(XFER_DEFAULT_BINDING ON)
-endif()
-set(XFER_PACKAGE_BASE xfer-plugins-${PROJECT_VERSION}-${XFER_PACKAGE_PLATFORM})
-if(WIN32 AND NOT XFER_DEFAULT_BINDING)
-  string(REGEX REPLACE "\\.[dD][lL][lL]$" "" hostlib_stem "${XFER_HOSTLIB_DLL}")
-  string(REGEX REPLACE "\\.[dD][lL][lL]$" "" screenkit_stem "${XFER_SCREENKIT_DLL}")
-  string(APPEND XFER_PACKAGE_BASE "-for-${hostlib_stem}-${screenkit_stem}")
-endif()
-
 set(XFER_SHIP_DIR ${CMAKE_BINARY_DIR}/ship)
 set(XFER_RELEASE_FILE ${XFER_PACKAGE_BASE}.txt)
 set(XFER_SHIPPED_PLUGINS
