@@ -11,7 +11,7 @@ namespace {
 
 void append_line(std::string &report, const std::string &reason) { report += reason + "\n"; }
 
-std::string at_line(const std::string &file, int line) { return file + ":" + sk::decimal(line) + ": "; }
+using sk::at_line;
 
 std::string joined(std::initializer_list<std::string> parts) {
     std::string s;
@@ -142,23 +142,6 @@ bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_sym
     return fit;
 }
 
-// The length of the UTF-8 sequence at TEXT[I], or 0 where none begins.
-size_t utf8_length(const std::string &text, size_t i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-    if (!tail || i + tail >= text.size()) return 0;
-    for (size_t k = 1; k <= tail; k++)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-    return tail + 1;
-}
-
-// The character a UTF-8 sequence of LENGTH bytes at TEXT[I] stands for.
-unsigned utf8_code(const std::string &text, size_t i, size_t length) {
-    unsigned code = static_cast<unsigned char>(text[i]) & (0x7F >> length);
-    for (size_t k = 1; k < length; k++) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    return code;
-}
-
 // Screen files are code page 437. Texts that read as UTF-8 were most likely
 // written as UTF-8, and the operator would see line-drawing pairs ("\xC3\xBC",
 // u with two dots, shows as two box corners). Only the texts count: a
@@ -169,9 +152,9 @@ void check_encoding(const std::string &file, const std::vector<sk::file_text> &t
     unsigned first_code = 0;
     for (const sk::file_text &t : texts) {
         for (size_t i = 0; i < t.text.size(); i++) {
-            size_t length = utf8_length(t.text, i);
+            size_t length = sk::utf8_sequence(t.text, i);
             if (!length) continue;
-            if (!count++) first = &t, first_code = utf8_code(t.text, i, length);
+            if (!count++) first = &t, first_code = sk::utf8_code(t.text, i, length);
             i += length - 1;
         }
     }
@@ -190,6 +173,8 @@ void check_encoding(const std::string &file, const std::vector<sk::file_text> &t
 // The report as it fits in SIZE bytes: whole lines, and where it does not
 // all fit, a last line that says where it stops.
 }  // namespace
+
+std::string sk::at_line(const std::string &file, int line) { return file + ":" + sk::decimal(line) + ": "; }
 
 std::string sk::fitted_report(const std::string &file, const std::string &report, size_t size) {
     if (report.size() < size) return report;
@@ -218,14 +203,7 @@ std::string sk::character_name(unsigned code) {
                      (code >= 0xD800 && code <= 0xDFFF) || (code >= 0xFFF0 && code <= 0xFFFF) || code > 0x10FFFF;
     if (invisible) return number;
     std::string s;
-    if (code < 0x10000) {
-        sk::utf8(s, code);
-    } else {
-        s += static_cast<char>(0xF0 | (code >> 18));
-        s += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    sk::utf8(s, code);
     return s + " (" + number + ")";
 }
 

@@ -75,27 +75,7 @@ struct converter {
 #endif
 };
 
-// The length of a well-formed UTF-8 sequence at DATA[I] (no overlong form,
-// no surrogate, nothing past U+10FFFF), or 0.
-size_t sequence_length(const std::string &data, size_t i) {
-    unsigned char c = static_cast<unsigned char>(data[i]);
-    size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (!length || i + length > data.size()) return 0;
-    unsigned char second = static_cast<unsigned char>(data[i + 1]);
-    unsigned low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80, high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-    if (second < low || second > high) return 0;
-    for (size_t k = 2; k < length; k++)
-        if ((static_cast<unsigned char>(data[i + k]) & 0xC0) != 0x80) return 0;
-    return length;
-}
-
-unsigned code_of(const std::string &sequence) {
-    unsigned code = static_cast<unsigned char>(sequence[0]) & (0x7F >> sequence.size());
-    for (size_t k = 1; k < sequence.size(); k++) code = code << 6 | (static_cast<unsigned char>(sequence[k]) & 0x3F);
-    return code;
-}
-
-std::string at_line(const std::string &file, int line) { return file + ":" + sk::decimal(line) + ": "; }
+using sk::at_line;
 
 // Writes DATA to NAME whole or not at all: into a file beside it, then
 // renamed over it.
@@ -153,7 +133,7 @@ extern "C" int screenkit_convert(const char *from, const char *to, char *report,
                 i++;
                 continue;
             }
-            size_t length = sequence_length(data, i);
+            size_t length = sk::utf8_sequence(data, i);
             if (!length) {
                 if (bad_line != line) {  // once a line: a file in code page 437 has many
                     char hex[8];
@@ -167,7 +147,7 @@ extern "C" int screenkit_convert(const char *from, const char *to, char *report,
             }
             std::string sequence = data.substr(i, length), bytes;
             i += length;
-            const std::string character = sk::character_name(code_of(sequence));
+            const std::string character = sk::character_name(sk::utf8_code(sequence, 0, sequence.size()));
             outcome how = platform.convert(sequence, bytes);
             if (how == NONE) {
                 problems.push_back(at_line(source, line) + character + " is not in code page 437, and it has no "

@@ -97,7 +97,12 @@ std::string capture(const sk_dialog *dialog);
 unsigned glyph(unsigned char ch);  // the Unicode character a grid byte shows as
 char ascii_glyph(unsigned char ch);  // its stand-in where only ASCII can be shown
 std::string ascii_standin(unsigned char ch);  // the same, two letters where one would mislead (ß: "ss")
-void utf8(std::string &out, unsigned code);  // appends CODE (below 0x10000) as UTF-8
+void utf8(std::string &out, unsigned code);  // appends CODE (up to U+10FFFF) as UTF-8
+// The length of the well-formed UTF-8 sequence at TEXT[I] (no overlong
+// form, no surrogate, nothing past U+10FFFF), or 0 where none begins.
+size_t utf8_sequence(const std::string &text, size_t i);
+unsigned utf8_code(const std::string &text, size_t i, size_t length);  // what that sequence stands for
+std::string at_line(const std::string &file, int line);  // "FILE:LINE: ", as a message begins
 // What a front end shows in place of a dialog that does not fit in ROWS x
 // COLUMNS, wrapped between words to COLUMNS, at most ROWS lines, the way out
 // (Escape) always among them. CAN_GROW: whether enlarging the window helps.

@@ -54,9 +54,7 @@ bool fail(parser &p, const char *format, ...) {
     va_start(args, format);
     vsnprintf(what, sizeof what, format, args);
     va_end(args);
-    char where[32];
-    snprintf(where, sizeof where, ":%d: ", p.line);
-    p.errors.push_back(p.file + where + what);
+    p.errors.push_back(sk::at_line(p.file, p.line) + what);
     if (p.error.empty()) p.error = p.errors.back();
     return false;
 }
@@ -373,7 +371,7 @@ bool parse(parser &p, const std::string &data) {
             continue;
         }
         if (p.errors.size() >= MAX_PROBLEMS) {
-            p.errors.push_back(p.file + ":" + sk::decimal(p.line) + ": " + sk::decimal(static_cast<int>(MAX_PROBLEMS)) +
+            p.errors.push_back(sk::at_line(p.file, p.line) + sk::decimal(static_cast<int>(MAX_PROBLEMS)) +
                                " problems so far; the rest of the file is not read");
             return false;
         }
