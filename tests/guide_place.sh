@@ -1,12 +1,14 @@
 # The scratch directory a guide's transcript runs in, sourced by the first
 # line of each transcript that tests/guides.py writes: ". guide_place.sh PLACE".
-# The commands there are the reader's, so the place looks like the reader's:
+# The commands there are the reader's, so the place looks like the reader's,
+# and holds the files the guides show (<!-- file: NAME -->) besides:
 #   source  a checkout: build/PRESET (this build tree), samples/, cmake/;
 #           on Linux the staged xferhost is also on PATH, as "xferhost"
 #   convert source, and the German sample (set 02) written as UTF-8, as
 #           Framing_.L02.utf8 and Framing_.L03.utf8
 #   ship    what the plugins package unpacks: DLLS/XFER/ and the release file
-# XFER_GUIDE_SOURCE, XFER_GUIDE_BUILD and XFER_GUIDE_PRESET come from tests/guides.sh.
+# XFER_GUIDE_SOURCE, XFER_GUIDE_BUILD and XFER_GUIDE_PRESET come from
+# tests/guides.sh, TESTDIR (where the transcripts and files/ are) from cram.
 case "$1" in
   source|convert)
     mkdir build
@@ -27,3 +29,4 @@ case "$1" in
     return 1
     ;;
 esac
+cp -R "$TESTDIR/files/." .

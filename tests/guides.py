@@ -16,7 +16,10 @@ The marks, one HTML comment line each (invisible when the guide is read):
   <!-- not run here: REASON -->
       a command that cannot run on this project's machines, and why.
   <!-- not a command: WHAT -->
-      a block that is no command: a screen file, a drawing, a message's form.
+      a block that is no command: a drawing, a message's form.
+  <!-- file: NAME -->
+      the block is a file, such as a screen file, which every transcript
+      finds in its scratch directory as NAME (a relative path).
 
   guides.py check GUIDE...                  every block marked, or name those that are not
   guides.py extract PRESET OUTDIR GUIDE...  write OUTDIR/<guide>_<line>.t for PRESET's blocks
@@ -24,9 +27,10 @@ The marks, one HTML comment line each (invisible when the guide is read):
 
 import os
 import re
+import shutil
 import sys
 
-MARK = re.compile(r'^\s*<!--\s*(doctest|not run here|not a command):\s*(.*?)\s*-->\s*$')
+MARK = re.compile(r'^\s*<!--\s*(doctest|not run here|not a command|file):\s*(.*?)\s*-->\s*$')
 FENCE = re.compile(r'^(\s*)(```+|~~~+)(.*)$')
 LIST_ITEM = re.compile(r'^(\s*)([-*+]|\d+[.)])\s+')
 
@@ -139,6 +143,7 @@ def problems(block_list):
     """What is wrong with the marks: unmarked blocks, marks without reason,
     transcripts without a command."""
     wrong = []
+    names = {}      # file name: the block that is that file
     for block in block_list:
         if block.mark is None:
             wrong.append('%s: a code block without a mark: run it (<!-- doctest: PRESET -->) '
@@ -154,6 +159,12 @@ def problems(block_list):
                 continue
             if not command and not any(l.startswith('$ ') for l in block.lines):
                 wrong.append('%s: a doctest block with no "$ " command line and no "output of:"' % block.where())
+        elif kind == 'file':
+            if not argument or os.path.isabs(argument) or '..' in argument.split('/'):
+                wrong.append('%s: a file needs a name inside the scratch directory, not %r' % (block.where(), argument))
+            elif argument in names:
+                wrong.append('%s: the file %s is also %s' % (block.where(), argument, names[argument]))
+            names[argument] = block.where()
         elif not argument:
             wrong.append('%s: "%s" without its reason' % (block.where(), kind))
     return wrong
@@ -196,8 +207,17 @@ def main(argv):
         for old in os.listdir(outdir):
             if old.endswith('.t'):
                 os.remove(os.path.join(outdir, old))
+        files = os.path.join(outdir, 'files')
+        if os.path.isdir(files):
+            shutil.rmtree(files)
+        os.makedirs(files)
         written = 0
         for block in block_list:
+            if block.mark[0] == 'file':
+                path = os.path.join(files, block.mark[1])
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, 'w', encoding='utf-8') as f:
+                    f.write('\n'.join(block.lines) + '\n')
             if block.mark[0] != 'doctest':
                 continue
             presets, place, command = parse_doctest(block.mark[1])

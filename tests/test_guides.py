@@ -64,6 +64,12 @@ class Marks(unittest.TestCase):
         ('doctest without a preset', '<!-- doctest: in ship -->\n\n    $ ls\n', ['guide.md:3: doctest names no preset']),
         ('output of a command', '<!-- doctest: linux-i686 output of: ls -->\n\n    a\n', []),
         ('marked fine', '<!-- doctest: linux-i686 windows-i686 in ship -->\n\n    $ ls\n', []),
+        ('a file outside the scratch directory', '<!-- file: /etc/x -->\n\n    text\n',
+         ['guide.md:3: a file needs a name inside']),
+        ('a file above it', '<!-- file: a/../../x -->\n\n    text\n', ['guide.md:3: a file needs a name inside']),
+        ('one file twice', '<!-- file: a/F.L01 -->\n\n    one\n\n<!-- file: a/F.L01 -->\n\n    two\n',
+         ['guide.md:7: the file a/F.L01 is also guide.md:3']),
+        ('a file', '<!-- file: a/F.L01 -->\n\n    screenkit 1\n', []),
     ]
 
     def test_cases(self):
