@@ -6,11 +6,13 @@
 #           on Linux the staged xferhost is also on PATH, as "xferhost"
 #   convert source, and the German sample (set 02) written as UTF-8, as
 #           Framing_.L02.utf8 and Framing_.L03.utf8
+#   packages  source, with the packages made (by CPack, as the package
+#           target does) in build/PRESET/packages/
 #   ship    what the plugins package unpacks: DLLS/XFER/ and the release file
 # XFER_GUIDE_SOURCE, XFER_GUIDE_BUILD and XFER_GUIDE_PRESET come from
 # tests/guides.sh, TESTDIR (where the transcripts and files/ are) from cram.
 case "$1" in
-  source|convert)
+  source|convert|packages)
     mkdir build
     ln -s "$XFER_GUIDE_BUILD" "build/$XFER_GUIDE_PRESET"
     ln -s "$XFER_GUIDE_SOURCE/samples" samples
@@ -19,6 +21,10 @@ case "$1" in
     if [ "$1" = convert ]; then
       iconv -f CP437 -t UTF-8 samples/DLLS/XFER/Framing_.L02 > Framing_.L02.utf8
       cp Framing_.L02.utf8 Framing_.L03.utf8
+    fi
+    if [ "$1" = packages ]; then
+      cpack --config "$XFER_GUIDE_BUILD/CPackConfig.cmake" -B "$XFER_GUIDE_BUILD/packages" >/dev/null ||
+        echo "guide_place.sh: CPack failed"
     fi
     ;;
   ship)
