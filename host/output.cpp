@@ -7,6 +7,7 @@
 #include <string.h>
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -61,6 +62,9 @@ bool put(FILE *stream, const std::string &text) {
 #if defined(_WIN32)
     HANDLE console;
     if (console_of(stream, &console)) return put_console(stream, console, text);
+    // A file or a pipe gets the bytes as on Linux; the C runtime's text
+    // mode would write each line end as CR LF.
+    _setmode(_fileno(stream), _O_BINARY);
 #endif
     errno = 0;
     if (fwrite(text.data(), 1, text.size(), stream) != text.size()) return failed(stream, errno);

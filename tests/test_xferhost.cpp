@@ -130,13 +130,7 @@ outcome xferhost(const std::vector<std::string> &args, run_mode mode = attached,
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) o.out.append(chunk, n);
 #if defined(_WIN32)
     o.status = _pclose(pipe);
-    o.err = fixture::slurp(err_path);
-    for (std::string *text : {&o.out, &o.err}) {  // the C runtime's text mode
-        std::string crlf = *text;
-        text->clear();
-        for (size_t i = 0; i < crlf.size(); i++)
-            if (!(crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n')) *text += crlf[i];
-    }
+    o.err = fixture::slurp(err_path);  // the bytes as they are: a line ends in LF, as on Linux
 #else
     int raw = pclose(pipe);
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
