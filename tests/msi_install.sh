@@ -247,6 +247,18 @@ msiexec 69 "msiexec /fa, which Wine does not handle" /fa "$msi_old" || true
 msiexec 0 "the same package again after /fa" /i "$msi_old"
 plugins_are "$sums_old"
 
+# Another build of the same version (another product code, as a rebuilt
+# release with other bytes would have) replaces the installed one instead
+# of standing beside it.
+msi_rebuilt=$work/rebuilt/$base.msi
+mkdir -p "$work/rebuilt"
+cp "$msi_old" "$msi_rebuilt"
+msibuild "$msi_rebuilt" -q "UPDATE \`Property\` SET \`Value\` = '{0F0E0D0C-0B0A-4908-8706-050403020100}' WHERE \`Property\` = 'ProductCode'" \
+  -s "another build of $version" xfer-plugins "Intel;1033" "{00112233-4455-4677-8899-AABBCCDDEEFF}"
+msiexec 0 "another build of $version" /i "$msi_rebuilt"
+plugins_are "$sums_old"
+expect_products "xfer plug-ins FRAMING_ and RAWLINE_ $version"
+
 # An upgrade pushed without HOSTDIR goes where the installed one is; the
 # release file is the new one's.
 msiexec 0 "upgrade to 1.1" /i "$msi_new"
