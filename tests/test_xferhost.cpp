@@ -106,8 +106,10 @@ enum run_mode {
 };
 
 // `stage`: the staged tree to run xferhost from, with its last separator.
+// `crlf`: keep the bytes as written; otherwise Windows line ends are read
+// as the C runtime's text mode would.
 outcome xferhost(const std::vector<std::string> &args, run_mode mode = attached,
-                 const std::string &stage = harness::stage_dir()) {
+                 const std::string &stage = harness::stage_dir(), bool crlf = false) {
 #if defined(_WIN32)
     if (mode != attached) return run_detached(args, mode == unwritable);
     std::string command = "\"\"" + stage + "xferhost.exe\"";
@@ -132,6 +134,7 @@ outcome xferhost(const std::vector<std::string> &args, run_mode mode = attached,
     o.status = _pclose(pipe);
     o.err = fixture::slurp(err_path);
     for (std::string *text : {&o.out, &o.err}) {  // the C runtime's text mode
+        if (crlf) break;
         std::string crlf = *text;
         text->clear();
         for (size_t i = 0; i < crlf.size(); i++)
@@ -176,6 +179,30 @@ TEST(Xferhost, PrintsNameResultParametersAndReports) {
         for (const std::string &a : c.args) what += a + " ";
         EXPECT_EQ(o.status, c.status) << what << "\n" << o.err;
         EXPECT_EQ(o.out, c.out) << what;
+    }
+}
+
+// To a pipe the results are the same text on both platforms, UTF-8 for
+// --screen, and on Windows every line ends in CR LF, never a bare LF.
+TEST(Xferhost, WritesToAPipeInUtf8WithThePlatformsLineEnds) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"framing", "--params", "blk", "--keys", "esc", "--screen"},
+          std::vector<std::string>{"--version"}}) {
+        outcome o = xferhost(args, attached, harness::stage_dir(), true);
+        ASSERT_EQ(o.status, 0) << args[0];
+        size_t lines = 0, crlfs = 0;
+        for (size_t i = 0; i < o.out.size(); i++) {
+            if (o.out[i] != '\n') continue;
+            lines++;
+            if (i > 0 && o.out[i - 1] == '\r') crlfs++;
+        }
+        EXPECT_GT(lines, 0u) << args[0];
+#if defined(_WIN32)
+        EXPECT_EQ(crlfs, lines) << args[0] << ": lines without CR LF in\n" << o.out;
+#else
+        EXPECT_EQ(o.out.find('\r'), std::string::npos) << args[0] << ": a CR in\n" << o.out;
+#endif
+        if (args[0] == "framing") EXPECT_NE(o.out.find("[\xE2\x88\x9A] blk"), std::string::npos) << o.out;
     }
 }
 
