@@ -45,7 +45,11 @@ endfunction()
 # xfer_signer(TEXT_VARIABLE): the lines of the release file that say who
 # signed it, or that nobody did.
 function(xfer_signer out)
-  if(NOT SIGN_CERT)
+  if(NOT SIGN_CERT AND NOT PLATFORM MATCHES "^windows")
+    # A shared object has no embedded signature of any kind.
+    set(${out} "# Unsigned: shared objects carry no signature; the checksums below identify the released files.\n" PARENT_SCOPE)
+    return()
+  elseif(NOT SIGN_CERT)
     set(${out} "# Unsigned: built without XFER_SIGN_CERT and XFER_SIGN_KEY, the plug-ins carry no Authenticode signature.\n" PARENT_SCOPE)
     return()
   endif()
