@@ -150,7 +150,7 @@ no_plugins() {
 }
 # ours_anywhere: every file of ours in the prefix's drive C: and the hosts.
 ours_anywhere() {
-  find "$drive_c" "$host" "$not_a_host" "$other_host" -path "$drive_c/deploy" -prune -o \
+  find "$drive_c" "$host" "$not_a_host" "$other_host" \
     \( -iname Framing_.dll -o -iname Rawline_.dll -o -iname 'xfer-plugins-*.txt' \) -print | sort
 }
 nothing_of_ours() {
@@ -297,29 +297,46 @@ expect_products ""
 
 # The guide's own command lines, as it writes them, run where it runs them
 # (beside the package), into the host it names, whose DLLS\XFER is empty:
-# the removal leaves that directory, empty.
+# install, repair, the repair Wine cannot do (/fa: 1605), removal, and the
+# Intune install command; the removal leaves that directory, empty.
 guide_install='msiexec /i xfer-plugins-1.0-windows-i686.msi HOSTDIR="C:\Program Files (x86)\Host" /qn /l*v C:\Windows\Temp\xfer-install.log'
+guide_repair='msiexec /i xfer-plugins-1.0-windows-i686.msi /qn'
+guide_fa='msiexec /fa xfer-plugins-1.0-windows-i686.msi /qn'
 guide_remove='msiexec /x xfer-plugins-1.0-windows-i686.msi /qn /l*v C:\Windows\Temp\xfer-remove.log'
-for line in "$guide_install" "$guide_remove"; do
-  grep -qF "    $line" "$source/docs/integrators.md" || fail "docs/integrators.md no longer gives: $line"
+guide_intune='msiexec /i "xfer-plugins-1.0-windows-i686.msi" HOSTDIR="C:\Program Files (x86)\Host" /qn'
+for line in "$guide_install" "$guide_repair" "$guide_fa" "$guide_remove"; do
+  grep -qF "$line" "$source/docs/integrators.md" || fail "docs/integrators.md no longer gives: $line"
 done
+grep -qF "\`$guide_intune\`" "$source/docs/integrators.md" || fail "docs/integrators.md no longer gives: $guide_intune"
 if [ "$base" = xfer-plugins-1.0-windows-i686 ]; then
   cp "$msi_old" "$drive_c/deploy/"
   # Each line as an administrator types it, in a batch file cmd runs.
-  guide_run() {  # guide_run NAME LINE
-    printf '%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$2" >"$drive_c/deploy/$1.cmd"
+  guide_run() {  # guide_run EXPECTED-EXIT NAME LINE
+    printf '%s\r\nexit /b %%ERRORLEVEL%%\r\n' "$3" >"$drive_c/deploy/$2.cmd"
     local status=0
-    (cd "$drive_c/deploy" && "$wine" cmd /c "$1.cmd") </dev/null >"$work/$1.out" 2>&1 || status=$?
-    rm "$drive_c/deploy/$1.cmd"
-    [ "$status" = 0 ] || fail "the guide's $2 exits $status"
+    (cd "$drive_c/deploy" && "$wine" cmd /c "$2.cmd") </dev/null >"$work/$2.out" 2>&1 || status=$?
+    rm "$drive_c/deploy/$2.cmd"
+    echo "-- the guide's $3 -> exit $status"
+    [ "$status" = "$1" ] || fail "the guide's $3 exits $status, not $1"
   }
-  guide_run guide-install "$guide_install"
+  guide_empty() {
+    [ -d "$guide_host/DLLS/XFER" ] && [ -z "$(ls -A "$guide_host/DLLS/XFER")" ] && [ "$(ls -A "$guide_host")" = DLLS ] ||
+      fail "$1 left the host as: $(cd "$guide_host" && find . | tr '\n' ' ')"
+  }
+  guide_run 0 guide-install "$guide_install"
   (cd "$guide_host" && sha256sum --quiet -c "$base.txt") || fail "the guide's install did not install the release"
   [ -s "$drive_c/windows/temp/xfer-install.log" ] || fail "the guide's install wrote no log"
-  guide_run guide-remove "$guide_remove"
-  [ -d "$guide_host/DLLS/XFER" ] && [ -z "$(ls -A "$guide_host/DLLS/XFER")" ] && [ "$(ls -A "$guide_host")" = DLLS ] ||
-    fail "the guide's removal left the host as: $(cd "$guide_host" && find . | tr '\n' ' ')"
+  rm "$guide_host/DLLS/XFER/Framing_.dll"
+  guide_run 69 guide-fa "$guide_fa"
+  guide_run 0 guide-repair "$guide_repair"
+  (cd "$guide_host" && sha256sum --quiet -c "$base.txt") || fail "the guide's repair did not put the plug-ins back"
+  guide_run 0 guide-remove "$guide_remove"
+  guide_empty "the guide's removal"
   [ -s "$drive_c/windows/temp/xfer-remove.log" ] || fail "the guide's removal wrote no log"
+  guide_run 0 guide-intune "$guide_intune"
+  (cd "$guide_host" && sha256sum --quiet -c "$base.txt") || fail "the Intune install command did not install the release"
+  IN=$drive_c/deploy msiexec 0 "removal by product code, as Intune's uninstall command" /x "$(msi_product_code "$msi_old")"
+  guide_empty "the removal by product code"
   rm "$drive_c/deploy/$base.msi"
 else
   echo "msi_install: the guide's command lines name the 1.0 release, this tree is $base: not run"
@@ -331,5 +348,9 @@ if [ $failures -ne 0 ]; then
   echo "msi_install: $failures failures; the logs are in $work"
   exit 1
 fi
+# The prefix's processes first: one still writing in it would keep the
+# removal from emptying a directory.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 rm -rf "$work"
 echo "msi_install: refused without HOSTDIR, DLLS\\XFER, an absolute HOSTDIR, or with another once installed; installed with its release file, repaired, upgraded, refused the downgrade, removed all of ours and nothing of the host's"
