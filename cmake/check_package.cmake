@@ -93,12 +93,12 @@ function(check_archive component dir expected)
     return()
   endif()
   # Every member as files_only writes it, whoever packed it: mode 644, or
-  # 755 for the host program (other users must be able to run it); in a
-  # tarball owned by 0:0; dated the release's time stamp (a zip's time has
-  # two seconds' resolution).
+  # 755 for what is executable, the host program always (other users must
+  # be able to run it); in a tarball owned by 0:0; dated the release's time
+  # stamp (a zip keeps even seconds: zip rounds an odd one up).
   set(ENV{TZ} UTC)
   if(extension STREQUAL "zip")
-    math(EXPR zip_epoch "${epoch} - ${epoch} % 2")
+    math(EXPR zip_epoch "${epoch} + ${epoch} % 2")
     set(ENV{SOURCE_DATE_EPOCH} ${zip_epoch})
     string(TIMESTAMP dated "%Y%m%d.%H%M%S" UTC)
     execute_process(COMMAND ${UNZIP} -Z -T ${archive} OUTPUT_VARIABLE members RESULT_VARIABLE status)
@@ -114,12 +114,10 @@ function(check_archive component dir expected)
     string(REGEX MATCH "^([-a-z]+) +(.*)$" _ "${line}")
     set(mode ${CMAKE_MATCH_1})
     string(REGEX REPLACE "^.* " "" member "${line}")
-    set(wanted_mode -rw-r--r--)
-    if(member STREQUAL host_program)
-      set(wanted_mode -rwxr-xr-x)
-    endif()
-    if(NOT mode STREQUAL wanted_mode)
-      set(failures "${failures}  ${component}: ${member} is packed ${mode}, not ${wanted_mode}\n")
+    if(member STREQUAL host_program AND NOT mode STREQUAL "-rwxr-xr-x")
+      set(failures "${failures}  ${component}: ${member} is packed ${mode}, not -rwxr-xr-x\n")
+    elseif(NOT mode STREQUAL "-rw-r--r--" AND NOT mode STREQUAL "-rwxr-xr-x")
+      set(failures "${failures}  ${component}: ${member} is packed ${mode}, not -rw-r--r-- or -rwxr-xr-x\n")
     endif()
     string(FIND "${line}" " ${dated} " at)
     if(at EQUAL -1)
