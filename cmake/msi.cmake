@@ -46,7 +46,12 @@ foreach(plugin Framing_ Rawline_)
   file(SHA256 ${files_dir}/DLLS/XFER/${plugin}.dll sum)
   string(APPEND sums " ${sum}")
 endforeach()
+# The release file goes where the zip puts it, beside DLLS: an installed
+# workstation is checked as an unpacked zip is.
+set(release_file ${PACKAGE_BASE}.txt)
+file(COPY_FILE ${SHIP_DIR}/${release_file} ${files_dir}/${release_file})
 execute_process(COMMAND touch -d @${EPOCH} ${files_dir}/DLLS/XFER/Framing_.dll ${files_dir}/DLLS/XFER/Rawline_.dll
+    ${files_dir}/${release_file}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "msi: cannot date the plug-ins' copies in ${files_dir}")
@@ -62,6 +67,15 @@ name_uuid(product_code "product ${VERSION} ${binding_name}${sums} ${template_sum
 name_uuid(framing_component "component ${binding_name} DLLS/XFER/Framing_.dll")
 name_uuid(rawline_component "component ${binding_name} DLLS/XFER/Rawline_.dll")
 name_uuid(remember_component "component ${binding_name} HOSTDIR")
+name_uuid(release_component "component ${binding_name} ${release_file}")
+name_uuid(xferdir_component "component ${binding_name} DLLS/XFER kept")
+# An absolute HOSTDIR: a drive letter and a separator, or a UNC path. The
+# conditions have no pattern match, so the letters are spelled out (~<< is
+# "begins with", ignoring case).
+set(absolute_hostdir "HOSTDIR &lt;&lt; \"\\\\\"")
+foreach(letter A B C D E F G H I J K L M N O P Q R S T U V W X Y Z)
+  string(APPEND absolute_hostdir " OR HOSTDIR ~&lt;&lt; \"${letter}:\\\"")
+endforeach()
 set(registry_key "Software\\xfer-plugins\\${binding_name}")
 set(comments "Installs DLLS\\XFER\\Framing_.dll and DLLS\\XFER\\Rawline_.dll into the host's installation directory HOSTDIR; bound to ${BINDING}.")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../installer/plugins.wxs.in ${work}/plugins.wxs @ONLY)
@@ -83,11 +97,13 @@ frozen_run("wixl" ${WIXL} -a x86 -o ${unsigned} ${work}/plugins.wxs)
 # when [HOSTDIR]\DLLS\XFER exists (the doubled separator of a HOSTDIR that
 # ends in one is harmless). The upgrade row takes in the same version too,
 # so that a different build of it replaces the installed one instead of
-# standing beside it.
+# standing beside it. wixl drops Permanent: the component that keeps
+# DLLS\XFER gets its attribute (msidbComponentAttributesPermanent) here.
 set(queries
   "CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` CHAR(255), `Depth` SHORT PRIMARY KEY `Signature_`, `Parent`, `Path`)"
   "INSERT INTO `DrLocator` (`Signature_`, `Path`, `Depth`) VALUES ('HostXferDir', '[HOSTDIR]\\DLLS\\XFER', 0)"
   "INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('HOST_XFER_DIR', 'HostXferDir')"
+  "UPDATE `Component` SET `Attributes` = 16 WHERE `Component` = 'HostXferDir'"
   "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
   "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{${upgrade_code}}', '${VERSION}', 513, 'WIX_UPGRADE_DETECTED')")
 set(arguments "")

@@ -11,9 +11,9 @@
 # the release's time stamp EPOCH as signing time, so that signing the same
 # bytes again gives the same bytes (an RSA signature has no random part).
 function(xfer_sign input output description)
-  # An encrypted key without a passphrase file asks for it on the terminal
-  # (and fails where there is none); never on the command line, where any
-  # process list would show it.
+  # The passphrase of an encrypted key comes from a file, never from the
+  # command line, where any process list would show it; without the file
+  # osslsigncode cannot read the key (its standard input is /dev/null).
   set(pass "")
   if(SIGN_PASS_FILE)
     set(pass -readpass ${SIGN_PASS_FILE})
@@ -27,6 +27,17 @@ function(xfer_sign input output description)
       -h sha256 -time ${EPOCH} -n ${description} ${timestamp} -in ${input} -out ${output}
     INPUT_FILE /dev/null RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
   if(NOT status EQUAL 0 OR NOT EXISTS ${output})
+    # Without a terminal to ask on, OpenSSL fails to get a passphrase
+    # ("problems getting password", "bad password read"); a wrong one is
+    # "bad decrypt". Name the setting that would have opened the key.
+    if(NOT SIGN_PASS_FILE AND said MATCHES "problems getting password|bad password read")
+      message(FATAL_ERROR "signing ${input} failed: the key ${SIGN_KEY} is encrypted and no passphrase was given. "
+        "Give a file holding it with -DXFER_SIGN_PASS_FILE=<file> (outside the source and build trees); "
+        "osslsigncode said:\n${said}")
+    elseif(SIGN_PASS_FILE AND said MATCHES "bad decrypt|maybe wrong password")
+      message(FATAL_ERROR "signing ${input} failed: the passphrase in XFER_SIGN_PASS_FILE (${SIGN_PASS_FILE}) "
+        "does not open the key ${SIGN_KEY}; osslsigncode said:\n${said}")
+    endif()
     message(FATAL_ERROR "signing ${input} with ${SIGN_CERT} failed (osslsigncode exit ${status}):\n${said}")
   endif()
 endfunction()
@@ -34,7 +45,11 @@ endfunction()
 # xfer_signer(TEXT_VARIABLE): the lines of the release file that say who
 # signed it, or that nobody did.
 function(xfer_signer out)
-  if(NOT SIGN_CERT)
+  if(NOT SIGN_CERT AND NOT PLATFORM MATCHES "^windows")
+    # A shared object has no embedded signature of any kind.
+    set(${out} "# Unsigned: shared objects carry no signature; the checksums below identify the released files.\n" PARENT_SCOPE)
+    return()
+  elseif(NOT SIGN_CERT)
     set(${out} "# Unsigned: built without XFER_SIGN_CERT and XFER_SIGN_KEY, the plug-ins carry no Authenticode signature.\n" PARENT_SCOPE)
     return()
   endif()

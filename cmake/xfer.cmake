@@ -51,8 +51,12 @@ function(xfer_plugin_binary target output dir)
     # No MinGW start-up code: the entry point is our DllMain, and all the
     # library needs of a runtime is msvcrt.dll, which starts itself.
     # No link time in the header either: the same sources make the same DLL.
+    # No structured exception handler anywhere in the image (no start-up
+    # code, -fno-exceptions, no import of a handler; the binary_face test
+    # looks for a handler's fs:0 frame), so it says so in the header: for
+    # a 32-bit DLL NO_SEH is what SafeSEH checkers accept instead of a table.
     target_link_options(${target} PRIVATE -nostdlib -Wl,--entry,_DllMain@12 -Wl,--no-undefined
-      -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp)
+      -Wl,--enable-stdcall-fixup -Wl,--no-insert-timestamp -Wl,--no-seh)
     target_link_libraries(${target} PRIVATE msvcrt kernel32 gcc)
   else()
     target_link_libraries(${target} PRIVATE hostlib screenkit)

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Checks the binary face of the built plug-ins: exports, imports, and the
-# libraries they need. Prints each plug-in's stripped size against its target.
+# Checks the binary face of the built plug-ins: exports, imports, the
+# libraries they need and, for the DLLs, the header's security flags. Prints each plug-in's stripped size against its target.
 #   check_binaries.sh pe OBJDUMP STRIP HOSTLIB_DLL SCREENKIT_DLL PLUGIN...
 #   check_binaries.sh elf READELF STRIP PLUGIN...
 set -u
@@ -59,6 +59,18 @@ $exports"
       [ -z "$named" ] || fail "imports from $dll by name:
 $named"
     done
+    # What an estate's security scanner reads from the header: ASLR, DEP and,
+    # for a 32-bit image without a SafeSEH table, NO_SEH, which holds only
+    # while nothing in it sets up a structured exception handler: no frame
+    # linked through fs:0, no handler imported from the C runtime.
+    flags=$(echo "$dump" | awk '/^DllCharacteristics/ { inside = 1; next } inside && /^[A-Z]/ { inside = 0 } inside { print $1 }' | sort | tr '\n' ' ')
+    for flag in DYNAMIC_BASE NX_COMPAT NO_SEH; do
+      case " $flags" in *" $flag "*) ;; *) fail "DllCharacteristics lack $flag (they are: $flags)" ;; esac
+    done
+    handlers=$("$tool" -d "$plugin" | grep -c "%fs:")
+    [ "$handlers" = 0 ] || fail "$handlers instructions use %fs: (a structured exception handler frame?), yet the image says NO_SEH"
+    named=$(echo "$dump" | grep -E -i '_except_handler|__CxxFrameHandler|_seh_|longjmp|RtlUnwind' || true)
+    [ -z "$named" ] || fail "imports an exception handler, yet the image says NO_SEH: $named"
     case $(basename "$plugin") in
       Framing_.dll|Rawline_.dll) ;;
       *) fail "unexpected name" ;;

@@ -7,6 +7,9 @@
 # the signed files, which the MSI holds too; without its signature a plug-in
 # is the unsigned build's; a signed plug-in still loads and
 # runs its dialog under Wine; the key shows up in no log, cache or package;
+# settings that cannot sign (a directory for a file, a key in a build tree,
+# an encrypted key without its passphrase) are refused with a message that
+# names them; an installation of the signed MSI passes the auditor's checks;
 # and the given, unsigned, tree says it is unsigned.
 #   signed_release.sh BUILD_DIR WINE OBJDUMP
 set -euo pipefail
@@ -47,17 +50,28 @@ configure() {  # configure DIR [settings...]: a tree of the sources with those s
 }
 signed() { echo -DXFER_SIGN_CERT="$keys/signing.pem" -DXFER_SIGN_KEY="$keys/signing.key"; }
 
-# Settings that cannot sign are refused before anything is built.
+# Settings that cannot sign are refused before anything is built. The
+# build tree of the refused configuration, $work/refused, lies outside the
+# source tree and holds a copy of the key.
 cp "$keys/signing.key" "$build/signing-key-inside.pem"
+printf 'passphrase' >"$keys/passphrase"
 refusals=(
   "only the certificate|-DXFER_SIGN_CERT=$keys/signing.pem|needs both XFER_SIGN_CERT and XFER_SIGN_KEY"
   "only the key|-DXFER_SIGN_KEY=$keys/signing.key|needs both XFER_SIGN_CERT and XFER_SIGN_KEY"
   "a key that is not there|-DXFER_SIGN_CERT=$keys/signing.pem;-DXFER_SIGN_KEY=$keys/missing.key|XFER_SIGN_KEY: no such file"
-  "a key inside the build tree|-DXFER_SIGN_CERT=$keys/signing.pem;-DXFER_SIGN_KEY=$build/signing-key-inside.pem|inside this project's tree"
+  "a directory as the certificate|-DXFER_SIGN_CERT=$keys;-DXFER_SIGN_KEY=$keys/signing.key|XFER_SIGN_CERT: no such file: $keys"
+  "a directory as the key|-DXFER_SIGN_CERT=$keys/signing.pem;-DXFER_SIGN_KEY=$keys|XFER_SIGN_KEY: no such file: $keys"
+  "a directory as the passphrase file|-DXFER_SIGN_CERT=$keys/signing.pem;-DXFER_SIGN_KEY=$keys/signing.key;-DXFER_SIGN_PASS_FILE=$keys|XFER_SIGN_PASS_FILE: no such file: $keys"
+  "a key inside the build tree, in the source tree|-DXFER_SIGN_CERT=$keys/signing.pem;-DXFER_SIGN_KEY=$build/signing-key-inside.pem|inside this project's tree"
+  "a key inside a build tree outside the source tree|-DXFER_SIGN_CERT=$keys/signing.pem;-DXFER_SIGN_KEY=$work/refused/signing-key-inside.pem|inside this project's tree"
+  "a passphrase inside that build tree|-DXFER_SIGN_CERT=$keys/signing.pem;-DXFER_SIGN_KEY=$keys/signing.key;-DXFER_SIGN_PASS_FILE=$work/refused/passphrase|inside this project's tree"
 )
 for refusal in "${refusals[@]}"; do
   IFS='|' read -r what settings message <<<"$refusal"
   IFS=';' read -r -a arguments <<<"$settings"
+  mkdir -p "$work/refused"
+  cp "$keys/signing.key" "$work/refused/signing-key-inside.pem"
+  cp "$keys/passphrase" "$work/refused/passphrase"
   if configure "$work/refused" "${arguments[@]}" >"$work/refused.log" 2>&1; then
     fail "configured with $what ($settings)"
   elif ! tr -s ' \n' '  ' <"$work/refused.log" | grep -qF "$message"; then
@@ -165,6 +179,34 @@ if { configure "$work/stamped" $(signed) -DXFER_SIGN_TIMESTAMP_URL=http://127.0.
 elif ! grep -q 'Connecting to http://127.0.0.1:9/' "$work/stamped.log"; then
   fail "XFER_SIGN_TIMESTAMP_URL did not reach osslsigncode:"; cat "$work/stamped.log"
 fi
+
+# An encrypted key without XFER_SIGN_PASS_FILE: the build says so and names
+# the setting (osslsigncode alone says "bad password read").
+openssl pkey -in "$keys/signing.key" -aes256 -passout file:"$keys/passphrase" -out "$keys/encrypted.key" 2>>"$keys/openssl.log"
+if { configure "$work/encrypted" -DXFER_SIGN_CERT="$keys/signing.pem" -DXFER_SIGN_KEY="$keys/encrypted.key" &&
+     cmake --build "$work/encrypted" --target ship; } >"$work/encrypted.log" 2>&1; then
+  fail "signed with an encrypted key and no passphrase"
+elif ! tr -s ' \n' '  ' <"$work/encrypted.log" | grep -qF "is encrypted and no passphrase was given. Give a file holding it with -DXFER_SIGN_PASS_FILE=<file>"; then
+  fail "an encrypted key without XFER_SIGN_PASS_FILE does not say so:"; tail -20 "$work/encrypted.log"
+fi
+rm -rf "$work/encrypted"
+
+# The auditor's checks on an installed workstation: the signed MSI
+# installed by Wine's msiexec (a prefix of its own) into a host tree, then
+# in that tree the release file's checksums and both DLLs' signatures.
+audited="$work/audited host"
+mkdir -p "$audited/DLLS/XFER"
+(
+  export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  trap '"$(dirname "$wine")/wineserver" -k 2>/dev/null || true' EXIT
+  "$wine" wineboot --init >"$work/wineboot.log" 2>&1
+  "$wine" msiexec /i "$one/packages/$base.msi" HOSTDIR="$("$wine" winepath -w "$audited" 2>/dev/null | tr -d '\r')" /qn
+) >"$work/audit-install.log" 2>&1 || { fail "the signed MSI does not install under Wine:"; cat "$work/audit-install.log"; }
+(cd "$audited" && sha256sum -c "$base.txt") >"$work/audit.log" 2>&1 || { fail "sha256sum -c $base.txt in the installation:"; cat "$work/audit.log"; }
+for plugin in Framing_.dll Rawline_.dll; do
+  (cd "$audited" && osslsigncode verify -CAfile "$keys/test-ca.pem" -in "DLLS/XFER/$plugin") >"$work/audit.log" 2>&1 &&
+    grep -qx Succeeded "$work/audit.log" || { fail "the installed $plugin does not verify:"; cat "$work/audit.log"; }
+done
 
 # An auditor without the key: a signed plug-in with its signature removed
 # is the unsigned build of the same commit.

@@ -173,6 +173,20 @@ TEST(Xferhost, PrintsNameResultParametersAndReports) {
     }
 }
 
+// To a pipe the results are the same bytes on both platforms: UTF-8 for
+// --screen, and every line ends in LF, never CR LF.
+TEST(Xferhost, WritesToAPipeInUtf8WithLinuxLineEnds) {
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"framing", "--params", "blk", "--keys", "esc", "--screen"},
+          std::vector<std::string>{"--version"}}) {
+        outcome o = xferhost(args);
+        ASSERT_EQ(o.status, 0) << args[0];
+        EXPECT_NE(o.out.find('\n'), std::string::npos) << args[0] << ": no line in\n" << o.out;
+        EXPECT_EQ(o.out.find('\r'), std::string::npos) << args[0] << ": a CR in\n" << o.out;
+        if (args[0] == "framing") EXPECT_NE(o.out.find("[\xE2\x88\x9A] blk"), std::string::npos) << o.out;
+    }
+}
+
 TEST(Xferhost, RefusesBadCommandLinesWithStatusTwo) {
     const std::vector<std::string> cases[] = {
         {},

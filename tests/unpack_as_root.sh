@@ -78,5 +78,23 @@ for row in "${cases[@]}"; do
     echo "unpack_as_root: $(basename "$archive") into a 2770 root:daemon $tree: its directories and files kept"
   [ $failed_before -eq 0 ] || failed=1
 done
+
+# Packed by someone who is not root, a tarball's members are still root's:
+# cmake/files_only.cmake (the rewrite CPack runs after packing) run as
+# nobody over a tarball of nobody's files.
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:[A-Z]*=//p' "$build/CMakeCache.txt")
+chmod 711 "$work"  # nobody passes through to its own directory
+for archive in "$work/packages/"*.tar.gz; do
+  packer=$work/packer
+  rm -rf "$packer"; mkdir "$packer"
+  cp "$archive" "$packer/"
+  chown -R nobody: "$packer"
+  copy=$packer/$(basename "$archive")
+  runuser -u nobody -- env SOURCE_DATE_EPOCH="$(sed -n 's/^XFER_SOURCE_DATE_EPOCH:[A-Z]*=//p' "$build/CMakeCache.txt")" \
+    cmake -DCPACK_PACKAGE_FILES="$copy" -DCPACK_XFER_TAR="$(command -v tar)" -DCPACK_XFER_GZIP="$(command -v gzip)" \
+    -P "$source_dir/cmake/files_only.cmake" >"$work/packer.log" 2>&1 || { fail "files_only as nobody:"; cat "$work/packer.log"; continue; }
+  others=$(tar --numeric-owner -tvzf "$copy" | awk '$2 != "0/0"')
+  [ -z "$others" ] || fail "$(basename "$archive") rewritten by nobody holds members not owned by 0:0: $others"
+done
 [ $failed -eq 0 ] || exit 1
-echo "unpack_as_root: every package left the directories it found as they were"
+echo "unpack_as_root: every package left the directories it found as they were; packed by nobody, a tarball's files are root's"
