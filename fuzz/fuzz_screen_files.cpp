@@ -194,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<int> keys =
         fuzz::key_script(nul == std::string::npos ? std::string() : input.substr(nul + 1), 256);
 
+    const fuzz::file_style style = fuzz::style_of(c);
     const bool plant = c.pick(2) == 1;
     const fuzz::problem_kind kind =
         plant ? static_cast<fuzz::problem_kind>(1 + c.pick(fuzz::problem_kinds - 1)) : fuzz::no_problem;
@@ -201,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int n : {2, 3, 4, 5})
         if (!c.one_in(3)) needed.push_back(n);
     const std::vector<fuzz::dialog_desc> dialogs = fuzz::describe(c, needed, false, c.one_in(4) ? "other" : "popup");
-    const fuzz::screen_file f = fuzz::write_screen_file(dialogs, c, kind);
+    const fuzz::screen_file f = fuzz::write_screen_file(dialogs, style, c, kind);
     if (!fuzz::put_file(path.c_str(), f.text.data(), f.text.size())) broken("cannot write the screen file");
 
     screenkit_reset();
@@ -223,5 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         close_screen_file(file);
     }
     if (screenkit_open_files() != 0 || screenkit_live_dialogs() != 0) broken("left open");
+    if (getenv("FUZZ_SCREEN_FILES_TRACE"))
+        fprintf(stderr, "fuzz_screen_files: %s, %zu dialogs, %zu bytes, checker %d, %zu keys\n",
+                f.problem == fuzz::no_problem ? "valid" : ("line " + std::to_string(f.line) + ": " + f.message).c_str(),
+                f.dialogs.size(), f.text.size(), status, keys.size());
     return 0;
 }

@@ -14,55 +14,45 @@
 //     w  active_window null at entry
 //     i  the host library's identity null;  s  the source name FUZZHOST
 //     SNAME  the source name, the next 8 bytes (or fewer, NUL-padded)
-//     WN     get_name's width N (-99..35; default 14)
+//     WN     get_name's width N (-99..35; default the name's length, less
+//            3 to plus 3 by the input's size)
 //     O      a dll_open_ with the heap exhausted first
+//     D      SCREEN FILE is a description (screen_gen.h), not the bytes
 //   PARAMETERS  the host's parameter string (no NUL)
 //   KEYS        the key script (keys.h), after one key that nothing handles
-//   SCREEN FILE the file's bytes; without a third NUL, a good built-in one
+//   SCREEN FILE the file's bytes, or its description; without a third NUL,
+//               a good built-in one, itself written from a description
 //
-// The file's outcome is foreseen with the symbol list the screen-file
-// format documents, opened here before the call; the dialog's fields are
-// probed the same way. The marks and the cursor are foreseen by the key
-// rules of key_model.h. What must hold:
+// A described file is valid by construction and its dialogs are known: the
+// run is then held against the dialog model of key_model.h, entry by
+// entry. Any other file's outcome is asked of the reader, with the symbol
+// list the screen-file format documents, before the call. What must hold:
 //  - the result is 0, 1 or 2; 2 exactly when no file opens (report 30000
 //    naming the fallback's file) or the one that opens has no "popup"
 //    (report 30001 naming it), one report then and none otherwise;
 //  - on 1 and 2 the host's buffer and its guards are as they were; on 0
-//    they hold one of the deliverable's answers, the one its option fields
-//    gave once the last script entry had been handled (whatever ended the
-//    run), and nothing after its terminator changed;
+//    they hold the answer the option fields' marks gave once the last
+//    script entry had been handled (whatever ended the run), and nothing
+//    after its terminator changed;
+//  - with a description, the run accepts (result 0) exactly when the model
+//    ends it with 1 (Enter or the select event on field 0, a click on it,
+//    end-run 1), and cancels (result 1, the string as it was) when the
+//    model ends it otherwise (Escape, a field's exit value, any other
+//    end-run value) or the keys run out; it ends on the entry where the
+//    model's ends and not before;
+//  - with a description, after every entry: the cursor is on the model's
+//    field, every field holds the model's text (so the marks are the
+//    model's), and the grid is the model's drawing of the dialog: frame,
+//    title, labels, each field's box, text and prompt, and the cursor mark;
+//  - without one, only the last entry read says anything: a run ends on an
+//    entry that can end one, and only Enter, the select event, a click or
+//    end-run 1 can accept;
 //  - the host's records are as they were (active_window lent to the dialog
 //    during the run, the same on return);
 //  - no screen file or dialog is left open;
-//  - FRAMING_: when fields 3 and 4 are both menu items, exactly one of them
-//    is marked after every key. The plug-in marks 3 and clears 4 itself
-//    before the parameter string is read, whatever the file's texts, and
-//    afterwards only ever flips both; a menu item's text is changed by no
-//    one else. A text field 3 or 4 is edited by the toolkit with the keys
-//    the plug-in declines (Backspace, 8-bit characters), so then nothing is
-//    checked.
-//  - RAWLINE_: when fields 2 to 5 are all menu items and the file's texts of
-//    2, 4 and 5 are not marked, exactly one of them is marked after every
-//    key (the plug-in marks 3 and leaves the other three as the file gives
-//    them; every choice sets all four).
-//  - under those same conditions, the marks after the first key (which
-//    nothing handles) are the parameter string's: FRAMING_ 4 if some token
-//    is "blk", else 3; RAWLINE_ the last token of cs, ce, cb, cd, else ce.
-//  - when every option field is a menu item, the marks after each key are
-//    those the key rules of key_model.h give from the marks before it: Space
-//    and the select event in an option field, and a click on one, choose
-//    it (FRAMING_ flips the pair, RAWLINE_ marks it alone), and nothing else
-//    changes a mark;
 //  - when the dialog loads, the frame's calls up to the run are the host's
 //    attributes in their places, option 1, the toolkit's pointer routine, a
 //    key handler and the deliverable's initial field, then paint;
-//  - after each key whose effect on the cursor the key rules fix, the
-//    cursor is where they put it: Home on the first option field, End on
-//    0, Enter from an option field on the next one or 0, a printable key or
-//    the select event on an option field where it was, a click on the field
-//    it lands on (or where it was, on no selectable field), and Up, Down,
-//    Tab, Shift-Tab where the toolkit's own move from that field goes
-//    (played on a second copy of the dialog);
 //  - get_name fills exactly its width (nothing for 0 or less) with the name,
 //    space-padded, and touches nothing beyond;
 //  - dll_open_ with the heap exhausted returns 1, leaves the host's slot
@@ -317,7 +307,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!plugin.malloc_slot) broken("no import slot for malloc in the plug-in");
     fuzz::make_temporary_root("fuzz_setup");
     fuzz::choices none{std::string()};
-    built_in_file = fuzz::write_screen_file(me.screen, none, fuzz::no_problem).text;
+    built_in_file = fuzz::write_screen_file(me.screen, fuzz::file_style{false, true}, none, fuzz::no_problem).text;
     return 0;
 }
 
@@ -358,10 +348,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string contents = built_in_file;
     if (chunks.size() > 3 && option('D')) {
         fuzz::choices c(chunks[3]);
+        const fuzz::file_style style = fuzz::style_of(c);
         std::vector<int> needed = me.rules.option_fields;
         needed.push_back(0);
         described = fuzz::describe(c, needed, true, c.one_in(16) ? "other" : "popup");
-        contents = fuzz::write_screen_file(described, c, fuzz::no_problem).text;
+        contents = fuzz::write_screen_file(described, style, c, fuzz::no_problem).text;
     } else if (chunks.size() > 3) {
         contents = chunks[3];
     }

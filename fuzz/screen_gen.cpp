@@ -184,7 +184,13 @@ std::vector<dialog_desc> describe(choices &c, const std::vector<int> &needed, bo
     return dialogs;
 }
 
-screen_file write_screen_file(const std::vector<dialog_desc> &dialogs, choices &c, problem_kind problem) {
+file_style style_of(choices &c) {
+    const int s = c.pick(6);
+    return file_style{s >= 3, s % 3 != 2};
+}
+
+screen_file write_screen_file(const std::vector<dialog_desc> &dialogs, file_style style, choices &c,
+                              problem_kind problem) {
     screen_file out;
     out.dialogs = dialogs;
     out.problem = no_problem;
@@ -337,19 +343,30 @@ screen_file write_screen_file(const std::vector<dialog_desc> &dialogs, choices &
         // A misspelt name in one of the three places that take one.
         const int place = c.pick(3);
         const std::vector<std::string> &names = place == 0 ? behaviour_names : place == 1 ? class_names : border_names;
+        // Changed letters at and around the distance where a suggestion
+        // stops (the first choice one past it), a change of letter case,
+        // which the distance does not count, and now and then a letter put
+        // in or taken out.
         std::string word = names[static_cast<size_t>(c.pick(static_cast<int>(names.size())))];
-        for (int edits = 1 + c.pick(8); edits > 0; edits--) {
-            const size_t at = static_cast<size_t>(c.pick(static_cast<int>(word.size()) + 1));
-            const char letter = word_chars[c.pick(sizeof word_chars - 1)];
-            switch (c.pick(4)) {
-            case 0: word.insert(at, 1, letter); break;
-            case 1: if (at < word.size() && word.size() > 1) word.erase(at, 1); break;
-            case 2: if (at < word.size()) word[at] = letter; break;
-            default:
-                if (at < word.size()) word[at] = static_cast<char>(isupper(static_cast<unsigned char>(word[at])) ? tolower(word[at]) : toupper(word[at]));
-                break;
-            }
+        static const int around[] = {1, 0, 2, -1, 3, -2};
+        const int near = std::max(2, static_cast<int>(word.size()) / 3);
+        const int changes = std::max(1, std::min(static_cast<int>(word.size()), near + around[c.pick(6)]));
+        std::vector<size_t> at(word.size());
+        for (size_t i = 0; i < at.size(); i++) at[i] = i;
+        for (int i = 0; i < changes; i++) {
+            std::swap(at[static_cast<size_t>(i)], at[static_cast<size_t>(i + c.pick(static_cast<int>(at.size()) - i))]);
+            char &letter = word[at[static_cast<size_t>(i)]];
+            int k = c.pick(sizeof word_chars - 1);
+            while (tolower(static_cast<unsigned char>(word_chars[k])) == tolower(static_cast<unsigned char>(letter)))
+                k = (k + 1) % static_cast<int>(sizeof word_chars - 1);
+            letter = word_chars[k];
         }
+        if (c.one_in(3)) {
+            char &letter = word[static_cast<size_t>(c.pick(static_cast<int>(word.size())))];
+            letter = static_cast<char>(isupper(static_cast<unsigned char>(letter)) ? tolower(letter) : toupper(letter));
+        }
+        if (c.one_in(4)) word.insert(static_cast<size_t>(c.pick(static_cast<int>(word.size()) + 1)), 1, word_chars[c.pick(sizeof word_chars - 1)]);
+        if (c.one_in(4) && word.size() > 1) word.erase(static_cast<size_t>(c.pick(static_cast<int>(word.size()))), 1);
         bool known = word[0] == '$';
         for (const std::vector<std::string> *list : {&behaviour_names, &class_names, &border_names})
             for (const std::string &n : *list) known = known || n == word;
@@ -417,8 +434,8 @@ screen_file write_screen_file(const std::vector<dialog_desc> &dialogs, choices &
         out.line = planted + 1;
     }
 
-    const std::string eol = c.one_in(3) ? "\r\n" : "\n";
-    const bool last_eol = !c.one_in(3);
+    const std::string eol = style.crlf ? "\r\n" : "\n";
+    const bool last_eol = style.last_newline;
     for (size_t i = 0; i < lines.size(); i++) {
         out.text += lines[i].body + lines[i].comment;
         if (i + 1 < lines.size() || last_eol) out.text += eol;

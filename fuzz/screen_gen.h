@@ -98,6 +98,14 @@ struct screen_file {
 // The symbol names the documentation lists, by section.
 extern const std::vector<std::string> behaviour_names, class_names, border_names;
 
+// The choices of the whole file, made first so that no input runs out of
+// bytes before it reaches them.
+struct file_style {
+    bool crlf;          // every line ends with CR LF, else LF
+    bool last_newline;  // the last line has its line end
+};
+file_style style_of(choices &c);
+
 // Dialogs from the choices. NEEDED are field numbers the first dialog has
 // (each left out one time in EIGHT when LEAVE_OUT), named FIRST_NAME.
 std::vector<dialog_desc> describe(choices &c, const std::vector<int> &needed, bool leave_out,
@@ -106,7 +114,8 @@ std::vector<dialog_desc> describe(choices &c, const std::vector<int> &needed, bo
 // The file of DIALOGS, its free choices made by C; with PROBLEM, planted
 // with it (where the dialogs give it no place, the file stays valid and
 // says no_problem).
-screen_file write_screen_file(const std::vector<dialog_desc> &dialogs, choices &c, problem_kind problem);
+screen_file write_screen_file(const std::vector<dialog_desc> &dialogs, file_style style, choices &c,
+                              problem_kind problem);
 
 // Edits (insert, delete, change; letter case aside) from A to B.
 size_t edit_distance(const std::string &a, const std::string &b);

@@ -12,7 +12,7 @@ state=${XFER_FUZZ_BUILD:-build/linux-i686-fuzz}/fuzz-state
 out=$(scripts/fuzz.sh long 4 -j 2 fuzz_scan 2>&1)
 rc=$?
 [ $rc -eq 0 ] || fail "a two-job run exits $rc: $out"
-grep -qE '^fuzz_scan +ok +[1-9][0-9]* runs in [0-9]+ s \([0-9]+/s, 2 jobs\), corpus [0-9]+ -> [0-9]+ inputs$' <<<"$out" ||
+grep -qE '^fuzz_scan +ok +[1-9][0-9]* runs in [0-9]+ s \([0-9]+/s summed over 2 jobs\), features [1-9][0-9]*, corpus [0-9]+ -> [0-9]+ inputs$' <<<"$out" ||
   fail "no figures on the two-job line: $out"
 grep -q -- '-fork=2: fuzzing in separate process' "$state/logs/fuzz_scan.log" || fail "the two jobs were not libFuzzer's fork mode"
 
