@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets="fuzz_scan fuzz_report fuzz_screen fuzz_screen_files fuzz_setup_framing fuzz_setup_rawline"
+all_targets="fuzz_scan fuzz_report fuzz_screen fuzz_screen_files fuzz_convert fuzz_setup_framing fuzz_setup_rawline"
 
 usage() {
   sed -n '4,8s/^# \{0,1\}//p' "$0" >&2
