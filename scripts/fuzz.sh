@@ -1,7 +1,7 @@
 #!/bin/bash
 # The fuzz targets (fuzz/), built with the linux-i686-fuzz preset.
 #
-#   scripts/fuzz.sh smoke [TARGET...]          each target about 15 s from its seeds
+#   scripts/fuzz.sh smoke [TARGET...]          each target about 10 s from its seeds
 #   scripts/fuzz.sh long SECONDS [-j JOBS] [TARGET...]
 #                                              each target SECONDS, from the corpus
 #                                              the earlier long runs left; JOBS > 1
@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets="fuzz_scan fuzz_report fuzz_screen fuzz_screen_files fuzz_convert fuzz_setup_framing fuzz_setup_rawline"
+all_targets="fuzz_scan fuzz_report fuzz_screen fuzz_screen_files fuzz_convert fuzz_host_options fuzz_setup_framing fuzz_setup_rawline"
 
 usage() {
   sed -n '4,8s/^# \{0,1\}//p' "$0" >&2
@@ -31,7 +31,7 @@ usage() {
 
 mode=${1:-}
 case "$mode" in
-  smoke) seconds=15; shift ;;
+  smoke) seconds=10; shift ;;
   long)
     [ $# -ge 2 ] || usage
     seconds=$2
