@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cp437.h"
+#include "text.h"
 #include "scratch_file.h"
 #include "screen_gen.h"
 #include "screenkit.h"
@@ -42,24 +43,6 @@ std::string directory, from, to;
 [[noreturn]] void broken(const char *what, const std::string &detail = std::string()) {
     fprintf(stderr, "fuzz_convert: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
     abort();
-}
-
-void utf8(std::string &out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // The code page's byte for CODE, or -1.
@@ -134,22 +117,11 @@ std::vector<piece> text_of(fuzz::choices &c, bool *mark) {
             p.bytes = not_utf8_bytes[c.pick(sizeof not_utf8_bytes / sizeof not_utf8_bytes[0])];
             break;
         }
-        if (p.kind == in_code_page || p.kind == lacking) utf8(p.bytes, p.code);
+        if (p.kind == in_code_page || p.kind == lacking) fuzz::utf8(p.bytes, p.code);
         pieces.push_back(p);
         if (p.bytes == "\n") line++;
     }
     return pieces;
-}
-
-std::vector<std::string> lines_of(const std::string &report) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < report.size();) {
-        size_t eol = report.find('\n', at);
-        if (eol == std::string::npos) eol = report.size();
-        lines.push_back(report.substr(at, eol - at));
-        at = eol + 1;
-    }
-    return lines;
 }
 
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
@@ -279,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     unlink(to.c_str());
     static std::vector<char> report(1 << 20);
     const int status = screenkit_convert(from.c_str(), to.c_str(), report.data(), static_cast<int>(report.size()));
-    const std::vector<std::string> said = lines_of(std::string(report.data(), strnlen(report.data(), report.size())));
+    const std::vector<std::string> said = fuzz::lines_of(std::string(report.data(), strnlen(report.data(), report.size())));
     if (status == 1) check_refusal(pieces, said);
     else if (status == 0) check_conversion(pieces, said);
     else broken("the converter's status", std::to_string(status));

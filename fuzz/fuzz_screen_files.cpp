@@ -35,6 +35,7 @@
 #include "keys.h"
 #include "scratch_file.h"
 #include "screen_gen.h"
+#include "text.h"
 #include "screenkit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
@@ -49,14 +50,6 @@ std::string directory, path;
     abort();
 }
 
-std::string key_name(int key) {
-    char k[32];
-    if (SK_IS_CLICK(key)) snprintf(k, sizeof k, "click %d,%d", SK_CLICK_ROW(key), SK_CLICK_COLUMN(key));
-    else if (SK_IS_END_RUN(key)) snprintf(k, sizeof k, "end-run %d", SK_END_RUN_VALUE(key));
-    else snprintf(k, sizeof k, "key 0x%04X", static_cast<unsigned>(key) & 0xFFFF);
-    return k;
-}
-
 std::string capture_of(sk_dialog *d) {
     static std::vector<char> grid(65536);
     const int n = screenkit_capture(d, grid.data(), static_cast<int>(grid.size()));
@@ -64,20 +57,9 @@ std::string capture_of(sk_dialog *d) {
     return std::string(grid.data(), static_cast<size_t>(n));
 }
 
-std::vector<std::string> lines_of(const std::string &report) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < report.size();) {
-        size_t eol = report.find('\n', at);
-        if (eol == std::string::npos) eol = report.size();
-        lines.push_back(report.substr(at, eol - at));
-        at = eol + 1;
-    }
-    return lines;
-}
-
 // The first row where two grids differ, both ways.
 std::string first_difference(const std::string &now, const std::string &want) {
-    const std::vector<std::string> a = lines_of(now), b = lines_of(want);
+    const std::vector<std::string> a = fuzz::lines_of(now), b = fuzz::lines_of(want);
     size_t row = 0;
     while (row < a.size() && row < b.size() && a[row] == b[row]) row++;
     const auto at = [&](const std::vector<std::string> &l) { return row < l.size() ? l[row] : std::string("(no such row)"); };
@@ -94,7 +76,7 @@ void check_refusal(const fuzz::screen_file &f, sk_file *file) {
 void check_report(const fuzz::screen_file &f, int status, const std::string &report) {
     const std::string want = path + ":" + std::to_string(f.line) + ": " + f.message;
     if (status != 1) broken("the checker passes a file with a planted problem", want);
-    for (const std::string &l : lines_of(report)) {
+    for (const std::string &l : fuzz::lines_of(report)) {
         if (l.compare(0, want.size(), want) != 0) continue;
         if (f.problem != fuzz::unknown_symbol) return;
         const bool suggests = l.find("did you mean ") != std::string::npos;
@@ -122,7 +104,7 @@ void check_verdict_on_valid(const fuzz::screen_file &f, int status, const std::s
     }
     if (status != (fit ? 0 : 1)) broken(fit ? "the checker refuses a fit file" : "the checker passes a file unfit for the plug-in", report);
     if (!fit) return;
-    for (const std::string &l : lines_of(report))
+    for (const std::string &l : fuzz::lines_of(report))
         if (l.find(": warning: ") == std::string::npos && l.find(": note: ") == std::string::npos)
             broken("the checker names an error in a fit file", l);
 }
@@ -136,15 +118,15 @@ struct watch {
 void observe(sk_dialog *d, int input) {
     fuzz::dialog_model &m = *watched.model;
     watched.inputs++;
-    if (watched.result != fuzz::goes_on) broken("the run went on after the entry that ends it", key_name(input));
+    if (watched.result != fuzz::goes_on) broken("the run went on after the entry that ends it", fuzz::key_name(input));
     watched.result = fuzz::play(m, input);
     if (current_field(d) != fuzz::cursor_field(m))
-        broken("the cursor after a key", key_name(input) + ": field " + std::to_string(current_field(d)) + ", not " +
+        broken("the cursor after a key", fuzz::key_name(input) + ": field " + std::to_string(current_field(d)) + ", not " +
                                              std::to_string(fuzz::cursor_field(m)));
     for (const fuzz::model_field &f : m.fields)
-        if (get_field_text(d, f.desc.number) != f.text) broken("a field's text after a key", key_name(input) + ": field " + std::to_string(f.desc.number));
+        if (get_field_text(d, f.desc.number) != f.text) broken("a field's text after a key", fuzz::key_name(input) + ": field " + std::to_string(f.desc.number));
     const std::string now = capture_of(d), want = fuzz::drawn(m);
-    if (now != want) broken("what the dialog shows after a key", key_name(input) + ": " + first_difference(now, want));
+    if (now != want) broken("what the dialog shows after a key", fuzz::key_name(input) + ": " + first_difference(now, want));
 }
 
 void check_dialog(sk_file *file, const fuzz::dialog_desc &desc, const std::vector<int> &keys) {

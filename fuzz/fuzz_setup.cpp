@@ -178,14 +178,6 @@ std::string marks_of(sk_dialog *d) {
     return m;
 }
 
-std::string key_name(int key) {
-    char k[32];
-    if (SK_IS_CLICK(key)) snprintf(k, sizeof k, "click %d,%d", SK_CLICK_ROW(key), SK_CLICK_COLUMN(key));
-    else if (SK_IS_END_RUN(key)) snprintf(k, sizeof k, "end-run %d", SK_END_RUN_VALUE(key));
-    else snprintf(k, sizeof k, "key 0x%04X", static_cast<unsigned>(key) & 0xFFFF);
-    return k;
-}
-
 struct watch {
     const uint8_t *context;
     fuzz::dialog_model *model;  // the dialog as its description says, or null
@@ -201,14 +193,14 @@ void check_cursor(sk_dialog *d, int input) {
     const int want = fuzz::cursor_field(*watched.model), now = current_field(d);
     if (now != want)
         broken("the cursor after a key",
-               key_name(input) + ": field " + std::to_string(now) + ", not " + std::to_string(want));
+               fuzz::key_name(input) + ": field " + std::to_string(now) + ", not " + std::to_string(want));
 }
 
 void check_texts(sk_dialog *d, int input) {
     for (const fuzz::model_field &f : watched.model->fields) {
         const std::string now = get_field_text(d, f.desc.number);
         if (now != f.text)
-            broken("a field's text after a key", key_name(input) + ": field " + std::to_string(f.desc.number) + " holds " +
+            broken("a field's text after a key", fuzz::key_name(input) + ": field " + std::to_string(f.desc.number) + " holds " +
                                                       shown(now) + ", not " + shown(f.text) + " (marks \"" +
                                                       fuzz::marks_of(*watched.model) + "\" foreseen)");
     }
@@ -227,7 +219,7 @@ void check_drawn(sk_dialog *d, int input) {
         for (size_t k = 0; k < line; k++) b = s.find('\n', b) + 1;
         return s.substr(b, s.find('\n', b) - b);
     };
-    broken("what the dialog shows after a key", key_name(input) + ": row " + std::to_string(line) + " drawn as\n  " +
+    broken("what the dialog shows after a key", fuzz::key_name(input) + ": row " + std::to_string(line) + " drawn as\n  " +
                                                     row(now) + "\ninstead of\n  " + row(want));
 }
 
@@ -238,7 +230,7 @@ void observe(sk_dialog *d, int input) {
     watched.last_input = input;
     watched.marks = marks_of(d);
     if (!watched.model) return;
-    if (watched.model_result != fuzz::goes_on) broken("the run went on after the entry that ends it", key_name(input));
+    if (watched.model_result != fuzz::goes_on) broken("the run went on after the entry that ends it", fuzz::key_name(input));
     watched.model_result = fuzz::play(*watched.model, input);
     check_cursor(d, input);
     check_texts(d, input);
@@ -266,12 +258,12 @@ void record_trace(const char *line) {
 void check_outcome_foreseen(int result, const std::vector<int> &keys) {
     const int run = watched.model_result == fuzz::goes_on ? 0 : watched.model_result;  // out of keys: as Escape
     if (watched.model_result == fuzz::goes_on && watched.inputs != static_cast<int>(keys.size()))
-        broken("the run ended on an entry that goes on", key_name(watched.last_input) + ", entry " +
+        broken("the run ended on an entry that goes on", fuzz::key_name(watched.last_input) + ", entry " +
                                                              std::to_string(watched.inputs) + " of " +
                                                              std::to_string(keys.size()));
     if (result != (run == 1 ? 0 : 1))
         broken(run == 1 ? "an acceptance not accepted" : "a cancel not cancelled",
-               "the run ends with " + std::to_string(run) + " at " + key_name(watched.last_input) + ", setup_parms gave " +
+               "the run ends with " + std::to_string(run) + " at " + fuzz::key_name(watched.last_input) + ", setup_parms gave " +
                    std::to_string(result));
 }
 
@@ -285,8 +277,8 @@ void check_outcome_of_last_entry(int result, const std::vector<int> &keys) {
     const bool may_accept = SK_IS_END_RUN(k) ? SK_END_RUN_VALUE(k) == 1
                                              : SK_IS_CLICK(k) || key == SK_KEY_ENTER || key == SK_KEY_SELECT;
     if (!ends && watched.inputs != static_cast<int>(keys.size()))
-        broken("the run ended on an entry that goes on", key_name(k));
-    if (result == 0 && !(ends && may_accept)) broken("accepted on an entry that cannot accept", key_name(k));
+        broken("the run ended on an entry that goes on", fuzz::key_name(k));
+    if (result == 0 && !(ends && may_accept)) broken("accepted on an entry that cannot accept", fuzz::key_name(k));
 }
 
 std::vector<std::string> split_input(const uint8_t *data, size_t size) {

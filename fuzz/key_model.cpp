@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "cp437.h"
+#include "text.h"
 #include "screenkit.h"
 #include "tokens.h"
 
@@ -180,19 +181,6 @@ int field_at(const dialog_model &m, int row, int column) {
 
 // Below 0x20 and 0x7F are drawn as '?'.
 unsigned glyph(unsigned char b) { return b >= 0x80 ? cp437_high[b - 0x80] : b < 0x20 || b == 0x7F ? '?' : b; }
-
-void utf8(std::string &out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 struct grid {
     int rows, columns;
