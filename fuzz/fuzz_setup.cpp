@@ -404,7 +404,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         close_dialog(d);
         break;
     }
-    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != 0) broken("the probe left something open");
+    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != 0) broken("foreseeing the outcome left something open");
     hostlib_reset();
     hostlib_set_home(home.c_str());
     hostlib_set_identity(option('i') ? nullptr : identity);
