@@ -128,9 +128,11 @@ bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
 std::string at_line(int line) { return from + ":" + std::to_string(line) + ": "; }
 
+// How a report names a character: U+XXXX, after the character itself where
+// it can be shown.
 std::string code_name(unsigned code) {
     char u[16];
-    snprintf(u, sizeof u, "(U+%04X)", code);
+    snprintf(u, sizeof u, "U+%04X", code);
     return u;
 }
 

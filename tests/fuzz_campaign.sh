@@ -34,7 +34,10 @@ rc=$?
 grep -qE '^fuzz_scan +stopped +[1-9][0-9]* runs in ' "$log" || fail "no stopped line with its runs: $(cat "$log")"
 grep -q '^fuzz_report' "$log" && fail "the target after the stop ran: $(cat "$log")"
 sleep 1
-pgrep -f "fuzz/fuzz_scan .*-fork=2" >/dev/null && fail "a fuzzer is still running after the stop"
+# Only this tree's: on a shared machine other checkouts run the same command.
+for pid in $(pgrep -f "fuzz/fuzz_scan .*-fork=2"); do
+  [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$PWD" ] && fail "a fuzzer is still running after the stop" && break
+done
 
 if [ $failures -ne 0 ]; then echo "fuzz_campaign: $failures failure(s)"; exit 1; fi
 echo "fuzz_campaign ok     jobs, figures and a clean stop"
