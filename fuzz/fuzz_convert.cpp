@@ -144,11 +144,17 @@ void check_refusal(const std::vector<piece> &pieces, const std::vector<std::stri
             if (l.compare(0, at_line(line).size(), at_line(line)) == 0) return true;
         return false;
     };
+    // A hundred problems, and the converter reads no further than the line
+    // it says so on.
+    int read_to = pieces.empty() ? 1 : pieces.back().line + 1;
+    for (const std::string &l : report)
+        if (l.find(" problems so far; the rest of the file is not read") != std::string::npos)
+            read_to = atoi(l.c_str() + from.size() + 1);
     bool bad_bytes = false, lacks = false;
     for (const piece &p : pieces) {
         if (p.kind == not_utf8) {
             bad_bytes = true;
-            if (!named(p.line)) broken("a byte that is not UTF-8, not named on its line", std::to_string(p.line));
+            if (p.line < read_to && !named(p.line)) broken("a byte that is not UTF-8, not named on its line", std::to_string(p.line));
         }
         lacks = lacks || p.kind == lacking;
     }
@@ -254,6 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static std::vector<char> report(1 << 20);
     const int status = screenkit_convert(from.c_str(), to.c_str(), report.data(), static_cast<int>(report.size()));
     const std::vector<std::string> said = fuzz::lines_of(std::string(report.data(), strnlen(report.data(), report.size())));
+    if (getenv("FUZZ_CONVERT_TRACE")) fprintf(stderr, "%s\n----\n%s", text.c_str(), report.data());
     if (status == 1) check_refusal(pieces, said);
     else if (status == 0) check_conversion(pieces, said);
     else broken("the converter's status", std::to_string(status));
