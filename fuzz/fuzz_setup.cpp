@@ -14,55 +14,45 @@
 //     w  active_window null at entry
 //     i  the host library's identity null;  s  the source name FUZZHOST
 //     SNAME  the source name, the next 8 bytes (or fewer, NUL-padded)
-//     WN     get_name's width N (-99..35; default 14)
+//     WN     get_name's width N (-99..35; default the name's length, less
+//            3 to plus 3 by the input's size)
 //     O      a dll_open_ with the heap exhausted first
+//     D      SCREEN FILE is a description (screen_gen.h), not the bytes
 //   PARAMETERS  the host's parameter string (no NUL)
 //   KEYS        the key script (keys.h), after one key that nothing handles
-//   SCREEN FILE the file's bytes; without a third NUL, a good built-in one
+//   SCREEN FILE the file's bytes, or its description; without a third NUL,
+//               a good built-in one, itself written from a description
 //
-// The file's outcome is foreseen with the symbol list the screen-file
-// format documents, opened here before the call; the dialog's fields are
-// probed the same way. The marks and the cursor are foreseen by the key
-// rules of key_model.h. What must hold:
+// A described file is valid by construction and its dialogs are known: the
+// run is then held against the dialog model of key_model.h, entry by
+// entry. Any other file's outcome is asked of the reader, with the symbol
+// list the screen-file format documents, before the call. What must hold:
 //  - the result is 0, 1 or 2; 2 exactly when no file opens (report 30000
 //    naming the fallback's file) or the one that opens has no "popup"
 //    (report 30001 naming it), one report then and none otherwise;
 //  - on 1 and 2 the host's buffer and its guards are as they were; on 0
-//    they hold one of the deliverable's answers, the one its option fields
-//    gave once the last script entry had been handled (whatever ended the
-//    run), and nothing after its terminator changed;
+//    they hold the answer the option fields' marks gave once the last
+//    script entry had been handled (whatever ended the run), and nothing
+//    after its terminator changed;
+//  - with a description, the run accepts (result 0) exactly when the model
+//    ends it with 1 (Enter or the select event on field 0, a click on it,
+//    end-run 1), and cancels (result 1, the string as it was) when the
+//    model ends it otherwise (Escape, a field's exit value, any other
+//    end-run value) or the keys run out; it ends on the entry where the
+//    model's ends and not before;
+//  - with a description, after every entry: the cursor is on the model's
+//    field, every field holds the model's text (so the marks are the
+//    model's), and the grid is the model's drawing of the dialog: frame,
+//    title, labels, each field's box, text and prompt, and the cursor mark;
+//  - without one, only the last entry read says anything: a run ends on an
+//    entry that can end one, and only Enter, the select event, a click or
+//    end-run 1 can accept;
 //  - the host's records are as they were (active_window lent to the dialog
 //    during the run, the same on return);
 //  - no screen file or dialog is left open;
-//  - FRAMING_: when fields 3 and 4 are both menu items, exactly one of them
-//    is marked after every key. The plug-in marks 3 and clears 4 itself
-//    before the parameter string is read, whatever the file's texts, and
-//    afterwards only ever flips both; a menu item's text is changed by no
-//    one else. A text field 3 or 4 is edited by the toolkit with the keys
-//    the plug-in declines (Backspace, 8-bit characters), so then nothing is
-//    checked.
-//  - RAWLINE_: when fields 2 to 5 are all menu items and the file's texts of
-//    2, 4 and 5 are not marked, exactly one of them is marked after every
-//    key (the plug-in marks 3 and leaves the other three as the file gives
-//    them; every choice sets all four).
-//  - under those same conditions, the marks after the first key (which
-//    nothing handles) are the parameter string's: FRAMING_ 4 if some token
-//    is "blk", else 3; RAWLINE_ the last token of cs, ce, cb, cd, else ce.
-//  - when every option field is a menu item, the marks after each key are
-//    those the key rules of key_model.h give from the marks before it: Space
-//    and the select event in an option field, and a click on one, choose
-//    it (FRAMING_ flips the pair, RAWLINE_ marks it alone), and nothing else
-//    changes a mark;
 //  - when the dialog loads, the frame's calls up to the run are the host's
 //    attributes in their places, option 1, the toolkit's pointer routine, a
 //    key handler and the deliverable's initial field, then paint;
-//  - after each key whose effect on the cursor the key rules fix, the
-//    cursor is where they put it: Home on the first option field, End on
-//    0, Enter from an option field on the next one or 0, a printable key or
-//    the select event on an option field where it was, a click on the field
-//    it lands on (or where it was, on no selectable field), and Up, Down,
-//    Tab, Shift-Tab where the toolkit's own move from that field goes
-//    (played on a second copy of the dialog);
 //  - get_name fills exactly its width (nothing for 0 or less) with the name,
 //    space-padded, and touches nothing beyond;
 //  - dll_open_ with the heap exhausted returns 1, leaves the host's slot
@@ -82,7 +72,9 @@
 #include "hostlib.h"
 #include "key_model.h"
 #include "keys.h"
+#include "documented_symbols.h"
 #include "heap_switch.h"
+#include "screen_gen.h"
 #include "homes.h"
 #include "loader.h"
 #include "screenkit.h"
@@ -97,38 +89,24 @@ struct deliverable {
     const char *base;
     const char *display_name;
     const fuzz::key_rules &rules;
-    const char *screen_file;  // a good one
+    std::vector<fuzz::dialog_desc> screen;  // a good screen file's dialogs
 };
+
+fuzz::field_desc menu_item(int number, int row, int column, int width, const char *text, const char *prompt) {
+    return fuzz::field_desc{number, false, row, column, width, text, prompt, -1, false};
+}
 
 const deliverable framing = {
     "Framing_", "ASTM 1381", fuzz::framing_rules,
-    "screenkit 1\n"
-    "dialog popup\n"
-    "  title \"ASTM 1381\"\n"
-    "  size 9 42\n"
-    "  class sedwin_Class\n"
-    "  border bd_prompt\n"
-    "  field 3 my_gmenu_funcs at 2 4 width 1 prompt \"plain frames (without blk)\"\n"
-    "  field 4 my_gmenu_funcs at 3 4 width 1 prompt \"blk\"\n"
-    "  label 5 2 \"Space: choose  Enter: next  Esc: quit\"\n"
-    "  field 0 my_gmenu_funcs at 7 4 width 2 text \"OK\"\n"
-    "end\n"};
+    {{"popup", true, "ASTM 1381", 9, 42, {{5, 2, "Space: choose  Enter: next  Esc: quit"}},
+      {menu_item(3, 2, 4, 1, "", "plain frames (without blk)"), menu_item(4, 3, 4, 1, "", "blk"),
+       menu_item(0, 7, 4, 2, "OK", "")}}}};
 
 const deliverable rawline = {
     "Rawline_", "No protocol", fuzz::rawline_rules,
-    "screenkit 1\n"
-    "dialog popup\n"
-    "  title \"No protocol\"\n"
-    "  size 11 42\n"
-    "  class sedwin_Class\n"
-    "  border bd_prompt\n"
-    "  field 2 my_gmenu_funcs at 2 4 width 1 prompt \"cs\"\n"
-    "  field 3 my_gmenu_funcs at 3 4 width 1 prompt \"ce (default)\"\n"
-    "  field 4 my_gmenu_funcs at 4 4 width 1 prompt \"cb\"\n"
-    "  field 5 my_gmenu_funcs at 5 4 width 1 prompt \"cd\"\n"
-    "  label 7 2 \"Space: choose  Enter: next  Esc: quit\"\n"
-    "  field 0 my_gmenu_funcs at 9 4 width 2 text \"OK\"\n"
-    "end\n"};
+    {{"popup", true, "No protocol", 11, 42, {{7, 2, "Space: choose  Enter: next  Esc: quit"}},
+      {menu_item(2, 2, 4, 1, "", "cs"), menu_item(3, 3, 4, 1, "", "ce (default)"), menu_item(4, 4, 4, 1, "", "cb"),
+       menu_item(5, 5, 4, 1, "", "cd"), menu_item(0, 9, 4, 2, "OK", "")}}}};
 
 const deliverable &me = strcmp(XFER_PLUGIN_BASE, "Framing_") == 0 ? framing : rawline;
 const bool is_framing = &me == &framing;
@@ -152,27 +130,7 @@ std::string shown(const std::string &s) {
     return out + "\"";
 }
 
-// The symbol list of the screen-file format's documentation.
-sk_field_funcs gmenu_funcs, string_funcs;
-sk_symbol documented[] = {
-    {"$0", nullptr, nullptr},
-    {"my_gmenu_funcs", nullptr, &gmenu_funcs},
-    {"my_string_funcs", nullptr, &string_funcs},
-    {"$10", nullptr, nullptr},
-    {"sedwin_Class", nullptr, nullptr},
-    {"$5", nullptr, nullptr},
-    {"bd_prompt", nullptr, nullptr},
-    {nullptr, nullptr, nullptr},
-};
-
-void fill_documented() {
-    gmenu_funcs = {reinterpret_cast<sk_routine>(gmenu_key_routine), reinterpret_cast<sk_routine>(gmenu_select_routine),
-                   reinterpret_cast<sk_routine>(gmenu_draw_routine), nullptr, nullptr, 0};
-    string_funcs = {reinterpret_cast<sk_routine>(string_key_routine), nullptr,
-                    reinterpret_cast<sk_routine>(string_draw_routine), nullptr, nullptr, 0xFFF1};
-    documented[4].routine = reinterpret_cast<sk_routine>(window_class_routine);
-    documented[6].routine = reinterpret_cast<sk_routine>(border_routine);
-}
+const sk_symbol *const documented = fuzz::documented_symbols();
 
 std::string set_suffix(int set) {
     char s[16];
@@ -208,55 +166,10 @@ uint32_t get_u32(const uint8_t *at) {
 
 bool marked(const char *text) { return static_cast<unsigned char>(text[0]) == 0xFB; }
 
-// What the probe of the popup dialog found.
-struct fields_seen {
-    bool all_menu_items;  // every option field present and a menu item
-    bool file_marked;     // a field the plug-in leaves alone starts marked
-};
+// The built-in screen file, written once from the deliverable's dialogs.
+std::string built_in_file;
 
-// Probes the option fields of D, a fresh copy of the popup dialog, one after
-// the other: what the probe does to one field's text leaves the others
-// alone, and the toolkit's moves (all the mirror is asked) do not look at
-// texts at all.
-fields_seen probe_fields(sk_dialog *d) {
-    fields_seen seen = {true, false};
-    for (int field : me.rules.option_fields) {
-        // RAWLINE_ marks field 3 itself and keeps the file's other texts.
-        if (!is_framing && field != 3 && marked(get_field_text(d, field))) seen.file_marked = true;
-        set_field_text(d, "x", field);
-        if (strcmp(get_field_text(d, field), "x") != 0) {
-            seen.all_menu_items = false;
-        } else {
-            set_field_text(d, "", field);
-            goto_field(d, field);
-            const int typed = 0x00FB;  // a text field takes it, a menu item ignores it
-            screenkit_set_keys(&typed, 1);
-            run_dialog(d);
-            if (get_field_text(d, field)[0] != '\0') seen.all_menu_items = false;
-        }
-    }
-    return seen;
-}
-
-// The built-in screen file, probed once: about half the inputs use it.
-struct {
-    fields_seen seen;
-    sk_dialog *mirror;  // stays loaded: the one dialog alive between inputs
-} built_in;
-
-void probe_built_in() {
-    const std::string path = local(screen_name(fuzz::home_of_length(4 + fuzz::temporary_root().size() + 2), 1));
-    fuzz::write_file(path, me.screen_file);
-    sk_file *file = open_screen_file(path.c_str(), documented);
-    built_in.mirror = file ? load_dialog(file, "popup", 1) : nullptr;
-    close_screen_file(file);
-    unlink(path.c_str());
-    if (!built_in.mirror) broken("the built-in screen file does not load", screenkit_last_error());
-    built_in.seen = probe_fields(built_in.mirror);
-    if (!built_in.seen.all_menu_items || built_in.seen.file_marked) broken("the built-in screen file's fields");
-}
-
-// What the marks of the option fields are after a key, as a string of the
+// The marks of the option fields of the running dialog, as a string of the
 // marked field numbers.
 std::string marks_of(sk_dialog *d) {
     std::string m;
@@ -267,13 +180,62 @@ std::string marks_of(sk_dialog *d) {
 
 struct watch {
     const uint8_t *context;
-    bool invariant;
-    bool marks_modelled;  // every option field a menu item: expected_marks holds
-    std::vector<std::string> marks;
-    sk_dialog *mirror;  // a second copy of the dialog, for the toolkit's moves
-    int field;          // the cursor before the key
+    fuzz::dialog_model *model;  // the dialog as its description says, or null
+    int model_result;           // what the model's run ended with, or goes_on
+    int inputs;                 // script entries the run has read
+    int last_input;
+    std::string marks;  // the running dialog's, after the last entry
     std::vector<std::string> *trace;
 } watched;
+
+// After each script entry, the running dialog against the model.
+void check_cursor(sk_dialog *d, int input) {
+    const int want = fuzz::cursor_field(*watched.model), now = current_field(d);
+    if (now != want)
+        broken("the cursor after a key",
+               fuzz::key_name(input) + ": field " + std::to_string(now) + ", not " + std::to_string(want));
+}
+
+void check_texts(sk_dialog *d, int input) {
+    for (const fuzz::model_field &f : watched.model->fields) {
+        const std::string now = get_field_text(d, f.desc.number);
+        if (now != f.text)
+            broken("a field's text after a key", fuzz::key_name(input) + ": field " + std::to_string(f.desc.number) + " holds " +
+                                                      shown(now) + ", not " + shown(f.text) + " (marks \"" +
+                                                      fuzz::marks_of(*watched.model) + "\" foreseen)");
+    }
+}
+
+// What the operator sees: the marks as drawn, the cursor mark, the texts.
+void check_drawn(sk_dialog *d, int input) {
+    static std::vector<char> grid(65536);
+    const int n = screenkit_capture(d, grid.data(), static_cast<int>(grid.size()));
+    const std::string now(grid.data(), n > 0 ? static_cast<size_t>(n) : 0), want = fuzz::drawn(*watched.model);
+    if (now == want) return;
+    size_t line = 0, at = 0;
+    while (at < now.size() && at < want.size() && now[at] == want[at]) line += now[at++] == '\n';
+    const auto row = [&](const std::string &s) {
+        size_t b = 0;
+        for (size_t k = 0; k < line; k++) b = s.find('\n', b) + 1;
+        return s.substr(b, s.find('\n', b) - b);
+    };
+    broken("what the dialog shows after a key", fuzz::key_name(input) + ": row " + std::to_string(line) + " drawn as\n  " +
+                                                    row(now) + "\ninstead of\n  " + row(want));
+}
+
+void observe(sk_dialog *d, int input) {
+    if (get_u32(watched.context + 0x28) != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d)))
+        broken("active_window does not hold the dialog during the run");
+    watched.inputs++;
+    watched.last_input = input;
+    watched.marks = marks_of(d);
+    if (!watched.model) return;
+    if (watched.model_result != fuzz::goes_on) broken("the run went on after the entry that ends it", fuzz::key_name(input));
+    watched.model_result = fuzz::play(*watched.model, input);
+    check_cursor(d, input);
+    check_texts(d, input);
+    check_drawn(d, input);
+}
 
 // The frame's calls that are checked, those up to the run: the trace ends
 // there, and the marks' and the scan's calls are not kept.
@@ -291,34 +253,32 @@ void record_trace(const char *line) {
     else if (frame_call(line)) watched.trace->push_back(line);
 }
 
-void observe(sk_dialog *d, int key) {
-    if (get_u32(watched.context + 0x28) != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d)))
-        broken("active_window does not hold the dialog during the run");
-    const int now = current_field(d);
-    if (watched.mirror && watched.field != -1) {
-        const int want = fuzz::expected_cursor(me.rules, watched.mirror, watched.field, key);
-        if (want != fuzz::cursor_left_to_toolkit && want != now) {
-            char k[64];
-            snprintf(k, sizeof k, "key 0x%04X in field %d: field %d, not %d", key & 0xFFFF, watched.field, now, want);
-            broken("the cursor after a key", k);
-        }
-    }
-    std::string m = marks_of(d);
-    if (watched.marks_modelled && !watched.marks.empty()) {
-        const std::string want = fuzz::expected_marks(me.rules, watched.mirror, watched.field, key, watched.marks.back());
-        if (m != want) {
-            char k[64];
-            snprintf(k, sizeof k, "key 0x%04X in field %d: marked \"", static_cast<unsigned>(key), watched.field);
-            broken("the marks after a key", k + m + "\" instead of \"" + want + "\" (before: \"" + watched.marks.back() + "\")");
-        }
-    }
-    watched.field = now;
-    watched.marks.push_back(m);
-    if (watched.invariant && m.size() != 1) {
-        char k[16];
-        snprintf(k, sizeof k, "0x%04X", key & 0xFFFF);
-        broken("not exactly one option marked after a key", "marked \"" + m + "\" after key " + k);
-    }
+// Accepted, cancelled or run out, as the model's run ended: setup_parms
+// gives 0 for an acceptance (a run result of 1), else 1.
+void check_outcome_foreseen(int result, const std::vector<int> &keys) {
+    const int run = watched.model_result == fuzz::goes_on ? 0 : watched.model_result;  // out of keys: as Escape
+    if (watched.model_result == fuzz::goes_on && watched.inputs != static_cast<int>(keys.size()))
+        broken("the run ended on an entry that goes on", fuzz::key_name(watched.last_input) + ", entry " +
+                                                             std::to_string(watched.inputs) + " of " +
+                                                             std::to_string(keys.size()));
+    if (result != (run == 1 ? 0 : 1))
+        broken(run == 1 ? "an acceptance not accepted" : "a cancel not cancelled",
+               "the run ends with " + std::to_string(run) + " at " + fuzz::key_name(watched.last_input) + ", setup_parms gave " +
+                   std::to_string(result));
+}
+
+// Without a description only the last entry read says anything: Escape and
+// an end-run other than 1 cancel, Enter, the select event, a click and
+// end-run 1 may accept, and no other key ends a run.
+void check_outcome_of_last_entry(int result, const std::vector<int> &keys) {
+    const int k = watched.last_input, key = k & 0xFFFF;
+    const bool ends = SK_IS_END_RUN(k) || SK_IS_CLICK(k) || key == SK_KEY_ESCAPE || key == SK_KEY_ENTER ||
+                      key == SK_KEY_SELECT;
+    const bool may_accept = SK_IS_END_RUN(k) ? SK_END_RUN_VALUE(k) == 1
+                                             : SK_IS_CLICK(k) || key == SK_KEY_ENTER || key == SK_KEY_SELECT;
+    if (!ends && watched.inputs != static_cast<int>(keys.size()))
+        broken("the run ended on an entry that goes on", fuzz::key_name(k));
+    if (result == 0 && !(ends && may_accept)) broken("accepted on an entry that cannot accept", fuzz::key_name(k));
 }
 
 std::vector<std::string> split_input(const uint8_t *data, size_t size) {
@@ -333,13 +293,13 @@ std::vector<std::string> split_input(const uint8_t *data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fill_documented();
     std::string why;
     if (!devsupport::load_plugin(XFER_PLUGIN_PATH, &plugin, &why)) broken("cannot load the plug-in", why);
     plugin.malloc_slot = fuzz::find_malloc_slot(plugin.module, XFER_PLUGIN_PATH);
     if (!plugin.malloc_slot) broken("no import slot for malloc in the plug-in");
     fuzz::make_temporary_root("fuzz_setup");
-    probe_built_in();
+    fuzz::choices none{std::string()};
+    built_in_file = fuzz::write_screen_file(me.screen, fuzz::file_style{false, true}, none, fuzz::no_problem).text;
     return 0;
 }
 
@@ -348,9 +308,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string &options = chunks[0];
     const std::string parameters = chunks.size() > 1 ? chunks[1] : std::string();
     const std::string key_bytes = chunks.size() > 2 ? chunks[2] : std::string();
-    const std::string contents = chunks.size() > 3 ? chunks[3] : std::string(me.screen_file);
     std::string flags, source_name = "FUZZ";
-    int preferred = 1, fallback = 0, name_width = 14;
+    // Widths around the name's length come often: one of seven from there.
+    int preferred = 1, fallback = 0, name_width = static_cast<int>(strlen(me.display_name)) - 3 + static_cast<int>(size % 7);
     for (size_t i = 0; i < options.size(); i++) {
         const char c = options[i];
         if (c == 'W') {
@@ -374,6 +334,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const auto option = [&](char c) { return flags.find(c) != std::string::npos; };
 
+    // The screen file: the built-in one, one written from the description
+    // the fourth part gives (D), or the fourth part's bytes as they are.
+    std::vector<fuzz::dialog_desc> described;
+    std::string contents = built_in_file;
+    if (chunks.size() > 3 && option('D')) {
+        fuzz::choices c(chunks[3]);
+        const fuzz::file_style style = fuzz::style_of(c);
+        std::vector<int> needed = me.rules.option_fields;
+        needed.push_back(0);
+        described = fuzz::describe(c, needed, true, c.one_in(16) ? "other" : "popup");
+        contents = fuzz::write_screen_file(described, style, c, fuzz::no_problem).text;
+    } else if (chunks.size() > 3) {
+        contents = chunks[3];
+    }
+    const auto dialogs_of = [&](const std::string &file) -> const std::vector<fuzz::dialog_desc> * {
+        if (file == built_in_file) return &me.screen;
+        if (!described.empty() && file == contents) return &described;
+        return nullptr;
+    };
+
     const bool null_parameters = option('n');
     if (option('g')) preferred = -1, fallback = -32768;
     if (option('q')) preferred = 1, fallback = 1;
@@ -389,7 +369,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string preferred_name = screen_name(home, preferred), fallback_name = screen_name(home, fallback);
     std::map<std::string, std::string> files;
     if (option('F') && !option('m') && !option('f') && !option('L') && fallback_name != preferred_name)
-        files[local(fallback_name)] = me.screen_file;
+        files[local(fallback_name)] = built_in_file;
     if (!option('m') && !option('L')) files[local(option('f') ? fallback_name : preferred_name)] = contents;
     fuzz::put_files(files);
 
@@ -400,36 +380,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     hostlib_set_identity(option('i') ? nullptr : identity);
 
     // The outcome foreseen: the first name that fits and opens (only the
-    // files put there exist), and a copy of its popup dialog, probed, which
-    // then stays as the mirror for the toolkit's moves.
+    // files put there exist). A described file opens, and its dialogs are
+    // known; any other is asked of the reader.
     std::string opened;
     bool has_popup = false;
-    fields_seen seen = {false, false};
-    sk_dialog *own_mirror = nullptr;
-    watched.mirror = nullptr;
+    const fuzz::dialog_desc *popup = nullptr;
     for (const std::string &name : {preferred_name, fallback_name}) {
         const auto on = fuzz::files_on_disk().find(local(name));
         if (name.size() >= 264 || on == fuzz::files_on_disk().end()) continue;
-        if (on->second == me.screen_file) {
+        if (const std::vector<fuzz::dialog_desc> *dialogs = dialogs_of(on->second)) {
             opened = name;
-            has_popup = true;
-            seen = built_in.seen;
-            watched.mirror = built_in.mirror;
+            for (const fuzz::dialog_desc &d : *dialogs)
+                if (d.name == "popup") popup = &d;
+            has_popup = popup != nullptr;
             break;
         }
         sk_file *file = open_screen_file(name.c_str(), documented);
         if (!file) continue;
         opened = name;
-        own_mirror = load_dialog(file, "popup", 1);
+        sk_dialog *d = load_dialog(file, "popup", 1);
         close_screen_file(file);
-        has_popup = own_mirror != nullptr;
-        if (has_popup) seen = probe_fields(own_mirror);
-        watched.mirror = own_mirror;
+        has_popup = d != nullptr;
+        close_dialog(d);
         break;
     }
-    const int kept = 1;  // the built-in file's mirror
-    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != kept + (own_mirror ? 1 : 0))
-        broken("the probe left something open");
+    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != 0) broken("foreseeing the outcome left something open");
     hostlib_reset();
     hostlib_set_home(home.c_str());
     hostlib_set_identity(option('i') ? nullptr : identity);
@@ -472,11 +447,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<int> keys = fuzz::key_script(key_bytes, 256);
     keys.insert(keys.begin(), 0x0000);
     std::vector<std::string> trace;
+    fuzz::dialog_model model;
+    if (popup) {
+        model = fuzz::model_of(*popup, &me.rules, true);
+        fuzz::prepare(model, parameters, null_parameters);
+    }
     watched.context = context;
-    watched.invariant = has_popup && seen.all_menu_items && !seen.file_marked;
-    watched.marks_modelled = has_popup && seen.all_menu_items && watched.mirror;
+    watched.model = popup ? &model : nullptr;
+    watched.model_result = fuzz::goes_on;
+    watched.inputs = 0;
+    watched.last_input = 0;
     watched.marks.clear();
-    watched.field = -1;
     watched.trace = &trace;
     screenkit_set_key_observer(observe);
     screenkit_set_trace(record_trace);
@@ -512,8 +493,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     plugin.dll_close_(instance);
     screenkit_set_key_observer(nullptr);
     screenkit_set_trace(nullptr);
-    close_dialog(own_mirror);
-    watched.mirror = nullptr;
 
     // The frame's calls from the loaded dialog up to the run.
     if (has_popup) {
@@ -565,16 +544,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (changed_from == block_size && memcmp(block, block_before.data(), block_size) != 0)
         broken("buffer changed without an acceptance", std::to_string(result));
-    if (result == 0) {
-        if (watched.marks.empty()) broken("accepted without a key");
-        const std::string expected = fuzz::answer_of(me.rules, watched.marks.back());
-        if (params && answer != expected)
-            broken("answer is not what the marks gave", shown(answer) + " with marks \"" + watched.marks.back() + "\"");
-    }
-    if (watched.invariant && !watched.marks.empty()) {
-        const std::string want = fuzz::marks_from(me.rules, parameters, null_parameters);
-        if (watched.marks.front() != want)
-            broken("the parameter string's marks", "\"" + watched.marks.front() + "\" instead of \"" + want + "\"");
+    if (has_popup && watched.inputs == 0) broken("the run read no entry");
+    if (has_popup && watched.model) check_outcome_foreseen(result, keys);
+    else if (has_popup) check_outcome_of_last_entry(result, keys);
+    if (result == 0 && params) {
+        // From the marks the dialog held after the last entry, which the
+        // model has checked where there is one.
+        const std::string &marks = watched.marks;
+        const std::string expected = fuzz::answer_of(me.rules, marks);
+        if (answer != expected) broken("answer is not what the marks gave", shown(answer) + " with marks \"" + marks + "\"");
     }
 
     // The host's records.
@@ -583,16 +561,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (memcmp(source, source_before.data(), source_size) != 0) broken("host source changed");
     if (memcmp(preferences, preferences_before.data(), preferences_size) != 0) broken("host preferences changed");
 
-    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != kept)
+    if (screenkit_open_files() != 0 || screenkit_live_dialogs() != 0)
         broken("left open", std::to_string(screenkit_open_files()) + " files, " +
-                                std::to_string(screenkit_live_dialogs() - kept) + " dialogs");
+                                std::to_string(screenkit_live_dialogs()) + " dialogs");
 
     if (getenv("FUZZ_SETUP_TRACE"))
-        fprintf(stderr, "fuzz_setup %s: result %d, answer %s, posts %d, file %s%s, checked marks %s, after keys:%s\n",
+        fprintf(stderr, "fuzz_setup %s: result %d, answer %s, posts %d, file %s%s, modelled %s, %d entries read, last marks \"%s\"\n",
                 me.base, result, params ? shown(answer).c_str() : "(null)", posts,
                 opened.empty() ? "(none)" : local(opened).c_str(), has_popup ? "" : " (no popup)",
-                watched.invariant ? "yes" : "no",
-                [&] { std::string m; for (const std::string &k : watched.marks) m += " " + (k.empty() ? "-" : k); return m; }().c_str());
+                watched.model ? "yes" : "no", watched.inputs, watched.marks.c_str());
 
     free(block);
     free(context);

@@ -1,67 +1,88 @@
-// The key rules of the two option dialogs, written down a second time from
-// what the users are told, so that fuzz_setup can hold each plug-in's run
-// against them: the marks a parameter string leaves, what each key does to
-// the marks, the answer the marks give, and where a key puts the cursor.
-//  1. Marks are written as the numbers of the marked option fields, in the
-//     order of option_fields ("3", "24"); "" is none marked.
-//  2. The model foresees only what the rules fix; where they leave the
-//     outcome to the toolkit's behaviour of a field's kind, it says so
-//     (cursor_left_to_toolkit) instead of guessing.
-//  3. The toolkit's own moves, the field a click lands on, and whether the
-//     dialog has a field at all, are asked of `mirror`, a second copy of the
-//     running dialog that the model moves about freely; the running dialog
-//     is never touched.
-//  4. expected_marks holds where every option field is a menu item, whose
-//     text no one but the plug-in changes; a text field is edited by the
-//     toolkit with the keys the plug-in declines, which the model leaves
-//     alone.
+// A dialog played key by key from its description alone, written down a
+// second time from what the screen-file format and the users are told:
+// where the cursor goes, what each key does to the texts and the marks,
+// which key ends the run and with what, and what the grid shows after it.
+// fuzz_setup holds each plug-in's run against it, fuzz_screen_files the
+// toolkit's own dialogs.
+//  1. The fields are taken in number order, as Tab walks them; a field the
+//     description lacks does not exist, so goto_field to it does nothing.
+//  2. The plug-in's key handler, when there is one (rules), sees every key
+//     first: Enter in an option field goes to the next one or to field 0,
+//     Enter or the select event on field 0 accepts, the select event in an
+//     option field chooses it and goes on to the field, Up, Down, Tab,
+//     Shift-Tab, Home and End are its own moves, Space in an option field
+//     chooses, any other printable key there does nothing. The rest goes
+//     to the toolkit: Escape cancels, then the field's kind decides.
+//  3. Marks are the mark byte 0xFB at the start of an option field's text.
+//     FRAMING_'s choice flips field 3 and field 4 (the select event the
+//     field it concerns first, Space field 3 first); RAWLINE_'s marks the
+//     chosen one of fields 2 to 5 and clears the other three. A flip or a
+//     clear of a field the dialog lacks does nothing.
 #ifndef FUZZ_KEY_MODEL_H
 #define FUZZ_KEY_MODEL_H
 
 #include <string>
 #include <vector>
 
-#include "screenkit.h"
+#include "screen_gen.h"
 
 namespace fuzz {
 
 // One deliverable's option fields and the answers they give.
 struct key_rules {
-    bool paired;                       // FRAMING_: two fields, one marked, flipped together
+    bool paired;                       // FRAMING_: two fields, flipped together
     std::vector<int> option_fields;    // in the order Enter walks them, then field 0
     std::vector<std::string> answers;  // "" and one per option token
+    int initial_field;                 // where the plug-in puts the cursor
 };
 
 extern const key_rules framing_rules;
 extern const key_rules rawline_rules;
 
-// What expected_cursor gives where the rules leave the cursor to the toolkit.
-const int cursor_left_to_toolkit = -2;
+struct model_field {
+    field_desc desc;
+    std::string text;  // as it is now
+};
 
-// Whether FIELD is one of the deliverable's option fields.
-bool is_option(const key_rules &rules, int field);
+struct dialog_model {
+    const key_rules *rules;  // the plug-in's key handler; null: none
+    bool pointer;            // clicks reach the toolkit's pointer routine
+    dialog_desc desc;
+    std::vector<model_field> fields;  // by number
+    int cursor;                       // index into fields, -1: none
+};
 
-// The marks the parameter string leaves once the dialog is loaded (a null
-// string gives no tokens), with every option field a menu item whose text in
-// the file is not marked.
-std::string marks_from(const key_rules &rules, const std::string &parameters, bool null_parameters);
+// What play gives while the run goes on.
+const int goes_on = -1;
 
-// The parameter string an acceptance composes from MARKS.
+// The dialog as loaded: the file's texts, the cursor on the selectable
+// field with the lowest number.
+dialog_model model_of(const dialog_desc &d, const key_rules *rules, bool pointer);
+
+// What setup_parms does before the run: the plug-in's own marks, then the
+// parameter string's tokens (a null string has none), then its first field.
+void prepare(dialog_model &m, const std::string &parameters, bool null_parameters);
+
+// One script entry: goes_on, or the run's result.
+int play(dialog_model &m, int input);
+
+// The number of the field under the cursor, -1 for none.
+int cursor_field(const dialog_model &m);
+
+// The text of field NUMBER, "" for one the dialog lacks.
+std::string text_of(const dialog_model &m, int number);
+
+// The marked option fields' numbers, in the order of option_fields.
+std::string marks_of(const dialog_model &m);
+
+// The parameter string an acceptance composes now; from MARKS, written as
+// marks_of writes them.
+std::string answer_of(const dialog_model &m);
 std::string answer_of(const key_rules &rules, const std::string &marks);
 
-// The field the cursor is on after KEY in FIELD, or cursor_left_to_toolkit.
-int expected_cursor(const key_rules &rules, sk_dialog *mirror, int field, int key);
-
-// The field a click (an SK_CLICK script entry) lands on, or -1 when it hits
-// no selectable field: the toolkit's pointer routine played on the mirror.
-int clicked_field(const key_rules &rules, sk_dialog *mirror, int click);
-
-// The marks after KEY in FIELD, from MARKS before it. Space and the select
-// event in an option field, and a click on one, are the operator's choice:
-// FRAMING_'s select flips the pair starting with the field it concerns,
-// its Space field 3 first; RAWLINE_'s marks that field and clears the other
-// three. Every other key leaves the marks as they were.
-std::string expected_marks(const key_rules &rules, sk_dialog *mirror, int field, int key, const std::string &marks);
+// The grid as the operator sees it now, in the toolkit's capture form: a
+// line a row, UTF-8, blanks at a line's end left out.
+std::string drawn(const dialog_model &m);
 
 }  // namespace fuzz
 

@@ -12,6 +12,7 @@
 #define FUZZ_KEYS_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -30,6 +31,15 @@ inline int printable_key(unsigned char c) {
         asked[c] = true;
     }
     return codes[c];
+}
+
+// A script entry as a failure names it.
+inline std::string key_name(int key) {
+    char k[32];
+    if (SK_IS_CLICK(key)) snprintf(k, sizeof k, "click %d,%d", SK_CLICK_ROW(key), SK_CLICK_COLUMN(key));
+    else if (SK_IS_END_RUN(key)) snprintf(k, sizeof k, "end-run %d", SK_END_RUN_VALUE(key));
+    else snprintf(k, sizeof k, "key 0x%04X", static_cast<unsigned>(key) & 0xFFFF);
+    return k;
 }
 
 inline std::vector<int> key_script(const std::string &bytes, size_t most) {

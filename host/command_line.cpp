@@ -75,6 +75,8 @@ bool parse_long(const char *text, long low, long high, long *out, bool hex = fal
     return true;
 }
 
+}  // namespace
+
 // Decodes \t \r \n \\ and \xHH; a NUL cannot be part of a C string.
 bool decode_params(const char *text, std::string *out) {
     for (const char *p = text; *p; p++) {
@@ -126,6 +128,8 @@ bool parse_keys(std::string all, std::vector<int> *keys, std::string *bad) {
         start = comma + 1;
     }
 }
+
+namespace {
 
 // A file's whole contents, bytes as they are.
 bool read_whole_file(const char *name, std::string *out, std::string *why) {

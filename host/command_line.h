@@ -33,6 +33,12 @@ struct options {
 // The options of `argv`, in the terms of a run.
 options parse_options(int argc, char **argv);
 
+// The decoding of --params and of a key script, which parse_options uses
+// and the fuzz targets call alone: false for a bad escape, or with the name
+// that is not a key in *bad.
+bool decode_params(const char *text, std::string *out);
+bool parse_keys(std::string all, std::vector<int> *keys, std::string *bad);
+
 }  // namespace xferhost
 
 #endif

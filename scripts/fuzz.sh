@@ -1,7 +1,7 @@
 #!/bin/bash
 # The fuzz targets (fuzz/), built with the linux-i686-fuzz preset.
 #
-#   scripts/fuzz.sh smoke [TARGET...]          each target about 15 s from its seeds
+#   scripts/fuzz.sh smoke [TARGET...]          each target about 10 s from its seeds
 #   scripts/fuzz.sh long SECONDS [-j JOBS] [TARGET...]
 #                                              each target SECONDS, from the corpus
 #                                              the earlier long runs left; JOBS > 1
@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets="fuzz_scan fuzz_report fuzz_screen fuzz_setup_framing fuzz_setup_rawline"
+all_targets="fuzz_scan fuzz_report fuzz_screen fuzz_screen_files fuzz_convert fuzz_host_options fuzz_setup_framing fuzz_setup_rawline"
 
 usage() {
   sed -n '4,8s/^# \{0,1\}//p' "$0" >&2
@@ -31,7 +31,7 @@ usage() {
 
 mode=${1:-}
 case "$mode" in
-  smoke) seconds=15; shift ;;
+  smoke) seconds=10; shift ;;
   long)
     [ $# -ge 2 ] || usage
     seconds=$2
@@ -114,8 +114,15 @@ for t in $targets; do
   runs=${runs:-0}
   rate=$((runs / (elapsed > 0 ? elapsed : 1)))
   on=
-  [ "$jobs" -eq 1 ] || on=", $jobs jobs"
-  figures="$runs runs in $elapsed s ($rate/s$on), corpus $before -> $after inputs"
+  [ "$jobs" -eq 1 ] || on=" summed over $jobs jobs"
+  # Coverage as libFuzzer's features (ft), which a fork run's parent counts
+  # as a single process does: its "cov" is not edge coverage. A single
+  # process says what its seeds gave (INITED); a fork run's parent does not.
+  seeded=$(sed -nE 's/^#[0-9]+[[:space:]]+INITED .* ft: ([0-9]+) .*/\1/p' "$log" | head -1)
+  features=$(sed -nE 's/^#[0-9]+:?[[:space:]].*ft: ([0-9]+) .*/\1/p' "$log" | tail -1)
+  features=${features:-0}
+  [ -z "$seeded" ] || features="$seeded -> $features"
+  figures="$runs runs in $elapsed s ($rate/s$on), features $features, corpus $before -> $after inputs"
   if [ $stopped -eq 1 ]; then
     printf '%-20s stopped %s\n' "$t" "$figures"
     break

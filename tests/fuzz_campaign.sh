@@ -12,7 +12,7 @@ state=${XFER_FUZZ_BUILD:-build/linux-i686-fuzz}/fuzz-state
 out=$(scripts/fuzz.sh long 4 -j 2 fuzz_scan 2>&1)
 rc=$?
 [ $rc -eq 0 ] || fail "a two-job run exits $rc: $out"
-grep -qE '^fuzz_scan +ok +[1-9][0-9]* runs in [0-9]+ s \([0-9]+/s, 2 jobs\), corpus [0-9]+ -> [0-9]+ inputs$' <<<"$out" ||
+grep -qE '^fuzz_scan +ok +[1-9][0-9]* runs in [0-9]+ s \([0-9]+/s summed over 2 jobs\), features [1-9][0-9]*, corpus [0-9]+ -> [0-9]+ inputs$' <<<"$out" ||
   fail "no figures on the two-job line: $out"
 grep -q -- '-fork=2: fuzzing in separate process' "$state/logs/fuzz_scan.log" || fail "the two jobs were not libFuzzer's fork mode"
 
@@ -34,7 +34,10 @@ rc=$?
 grep -qE '^fuzz_scan +stopped +[1-9][0-9]* runs in ' "$log" || fail "no stopped line with its runs: $(cat "$log")"
 grep -q '^fuzz_report' "$log" && fail "the target after the stop ran: $(cat "$log")"
 sleep 1
-pgrep -f "fuzz/fuzz_scan .*-fork=2" >/dev/null && fail "a fuzzer is still running after the stop"
+# Only this tree's: on a shared machine other checkouts run the same command.
+for pid in $(pgrep -f "fuzz/fuzz_scan .*-fork=2"); do
+  [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$PWD" ] && fail "a fuzzer is still running after the stop" && break
+done
 
 if [ $failures -ne 0 ]; then echo "fuzz_campaign: $failures failure(s)"; exit 1; fi
 echo "fuzz_campaign ok     jobs, figures and a clean stop"
