@@ -30,6 +30,9 @@ import re
 import shutil
 import sys
 
+# The presets whose guides test runs the transcripts (tests/CMakeLists.txt).
+PRESETS = ('linux-i686', 'windows-i686')
+
 MARK = re.compile(r'^\s*<!--\s*(doctest|not run here|not a command|file):\s*(.*?)\s*-->\s*$')
 FENCE = re.compile(r'^(\s*)(```+|~~~+)(.*)$')
 LIST_ITEM = re.compile(r'^(\s*)([-*+]|\d+[.)])\s+')
@@ -136,6 +139,10 @@ def parse_doctest(argument):
         words = words[:at]
     if not words:
         raise ValueError('doctest names no preset')
+    for word in words:
+        if word not in PRESETS:
+            raise ValueError('doctest names %s, a preset whose guides test does not run (%s do)'
+                             % (word, ' and '.join(PRESETS)))
     return words, place, command
 
 

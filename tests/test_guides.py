@@ -62,6 +62,8 @@ class Marks(unittest.TestCase):
         ('doctest without a command', '<!-- doctest: linux-i686 -->\n\n    output only\n',
          ['guide.md:3: a doctest block with no "$ " command']),
         ('doctest without a preset', '<!-- doctest: in ship -->\n\n    $ ls\n', ['guide.md:3: doctest names no preset']),
+        ('a preset no guides test runs', '<!-- doctest: linux-i868 windows-i686 -->\n\n    $ ls\n',
+         ['guide.md:3: doctest names linux-i868, a preset whose guides test']),
         ('output of a command', '<!-- doctest: linux-i686 output of: ls -->\n\n    a\n', []),
         ('marked fine', '<!-- doctest: linux-i686 windows-i686 in ship -->\n\n    $ ls\n', []),
         ('a file outside the scratch directory', '<!-- file: /etc/x -->\n\n    text\n',
