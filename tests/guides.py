@@ -60,11 +60,19 @@ def mark_before(text, index):
     return (found.group(1), found.group(2)) if found else None
 
 
+def leading_tabs_expanded(line):
+    """The line with the tabs of its indentation as spaces, to the next
+    multiple of four columns: Markdown's reading of an indented block."""
+    text = line.lstrip(' \t')
+    return line[:len(line) - len(text)].expandtabs(4) + text
+
+
 def blocks(path, name):
     """The code blocks of a Markdown file: fenced ones, and indented ones
     (four columns past the paragraph or list item they sit in)."""
     with open(path, encoding='utf-8') as f:
-        text = f.read().split('\n')
+        raw = f.read().split('\n')
+    text = [leading_tabs_expanded(l) for l in raw]
     found = []
     container = 0   # the column a list item's text starts at, 0 outside lists
     previous_blank = True
@@ -78,7 +86,8 @@ def blocks(path, name):
             while j < len(text) and not closing.match(text[j]):
                 j += 1
             indent = len(fence.group(1))
-            body = [l[indent:] if l[:indent].strip() == '' else l.lstrip() for l in text[i + 1:j]]
+            # a fenced block's text is as written, its tabs included
+            body = [l[indent:] if l[:indent].strip() == '' else l.lstrip() for l in raw[i + 1:j]]
             found.append(Block(name, i + 2, body, mark_before(text, i)))
             i = j + 1
             previous_blank = False

@@ -45,6 +45,10 @@ class Blocks(unittest.TestCase):
         ('after the list, four columns again', '- item\n\nText:\n\n    cmd\n', [(5, ['cmd'], None)]),
         ('the mark must be the line just before', '<!-- doctest: linux-i686 -->\nText:\n\n    $ ls\n',
          [(4, ['$ ls'], None)]),
+        # a tab is indentation to the next multiple of four columns, as Markdown reads it
+        ('indented by a tab', 'Text:\n\n\t$ ls\n\t\ta\tb\n', [(3, ['$ ls', '    a\tb'], None)]),
+        ('in a numbered item, by tabs', '1.  Step:\n\n\t\tcmd\n', [(3, ['cmd'], None)]),
+        ('a fenced block keeps its tabs', '```\n\tlabel 2 3 "a\tb"\n```\n', [(2, ['\tlabel 2 3 "a\tb"'], None)]),
     ]
 
     def test_cases(self):
