@@ -221,7 +221,7 @@ def main(argv):
             return 1
         os.makedirs(outdir, exist_ok=True)
         for old in os.listdir(outdir):
-            if old.endswith('.t'):
+            if old.endswith('.t') or old.endswith('.t.err'):   # an earlier run's, of blocks maybe since moved
                 os.remove(os.path.join(outdir, old))
         files = os.path.join(outdir, 'files')
         if os.path.isdir(files):

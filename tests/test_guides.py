@@ -113,5 +113,19 @@ class Transcript(unittest.TestCase):
                          ['  $ . "$XFER_GUIDE_PLACE" source', '  $ xferhost --version', '  xferhost 1', ''])
 
 
+class Extract(unittest.TestCase):
+    def test_a_failed_transcript_of_a_block_since_moved_is_gone(self):
+        # cram leaves NAME.t.err of a failed run; when an edit moves the
+        # block, no transcript of that name runs again to take it away
+        with tempfile.TemporaryDirectory() as out:
+            for stale in ('guide_0003.t', 'guide_0003.t.err'):
+                open(os.path.join(out, stale), 'w').close()
+            guide = os.path.join(out, 'guide.md')
+            with open(guide, 'w', encoding='utf-8') as f:
+                f.write('Text:\n\nMore:\n\n<!-- doctest: linux-i686 -->\n\n    $ ls\n')
+            self.assertEqual(guides.main(['guides.py', 'extract', 'linux-i686', out, guide]), 0)
+            self.assertEqual(sorted(n for n in os.listdir(out) if '.t' in n), ['guide_0007.t'])
+
+
 if __name__ == '__main__':
     unittest.main()
