@@ -80,7 +80,7 @@ def blocks(path, name):
     while i < len(text):
         line = text[i]
         fence = FENCE.match(line)
-        if fence:
+        if fence and len(fence.group(1)) < container + 4:   # deeper, it is an indented block's text
             closing = re.compile(r'^\s*' + re.escape(fence.group(2)[0]) + '{%d,}\\s*$' % len(fence.group(2)))
             j = i + 1
             while j < len(text) and not closing.match(text[j]):

@@ -33,6 +33,10 @@ class Blocks(unittest.TestCase):
          [(3, ['one'], None), (7, ['two'], 'not a command')]),
         ('fenced, with an info string', 'Text:\n<!-- doctest: linux-i686 -->\n```console\n$ ls\n```\n',
          [(4, ['$ ls'], 'doctest')]),
+        # a fence indented four columns or more is a line of an indented block
+        ('an indented fence is text of an indented block', 'Text:\n\n    ```\n    $ ls\n    ```\n',
+         [(3, ['```', '$ ls', '```'], None)]),
+        ('a fence in a list item, at its text', '- item:\n\n  ```\n  $ ls\n  ```\n', [(4, ['$ ls'], None)]),
         ('fenced blocks hide what looks indented', '```\n    not a block of its own\n```\n',
          [(2, ['    not a block of its own'], None)]),
         ('in a list item, four past its text',
