@@ -92,8 +92,10 @@ int finish(int status) {
     if (fflush(stdout) != 0 || ferror(stdout)) failed(stdout, errno);
     if (!output.failed_stream) return status;
     const int error = output.failed_error;
-    fprintf(stderr, "xferhost: cannot write to %s: %s\n", output.failed_stream,
-            error > 0 ? strerror(error) : "the write failed");
+    // Through say, as every other line: to a file or a pipe it ends in LF,
+    // to a console it is written as characters.
+    say(stderr, "xferhost: cannot write to %s: %s\n", output.failed_stream,
+        error > 0 ? strerror(error) : "the write failed");
     return 2;
 }
 

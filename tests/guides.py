@@ -30,6 +30,9 @@ import re
 import shutil
 import sys
 
+# The presets whose guides test runs the transcripts (tests/CMakeLists.txt).
+PRESETS = ('linux-i686', 'windows-i686')
+
 MARK = re.compile(r'^\s*<!--\s*(doctest|not run here|not a command|file):\s*(.*?)\s*-->\s*$')
 FENCE = re.compile(r'^(\s*)(```+|~~~+)(.*)$')
 LIST_ITEM = re.compile(r'^(\s*)([-*+]|\d+[.)])\s+')
@@ -57,11 +60,19 @@ def mark_before(text, index):
     return (found.group(1), found.group(2)) if found else None
 
 
+def leading_tabs_expanded(line):
+    """The line with the tabs of its indentation as spaces, to the next
+    multiple of four columns: Markdown's reading of an indented block."""
+    text = line.lstrip(' \t')
+    return line[:len(line) - len(text)].expandtabs(4) + text
+
+
 def blocks(path, name):
     """The code blocks of a Markdown file: fenced ones, and indented ones
     (four columns past the paragraph or list item they sit in)."""
     with open(path, encoding='utf-8') as f:
-        text = f.read().split('\n')
+        raw = f.read().split('\n')
+    text = [leading_tabs_expanded(l) for l in raw]
     found = []
     container = 0   # the column a list item's text starts at, 0 outside lists
     previous_blank = True
@@ -69,13 +80,14 @@ def blocks(path, name):
     while i < len(text):
         line = text[i]
         fence = FENCE.match(line)
-        if fence:
+        if fence and len(fence.group(1)) < container + 4:   # deeper, it is an indented block's text
             closing = re.compile(r'^\s*' + re.escape(fence.group(2)[0]) + '{%d,}\\s*$' % len(fence.group(2)))
             j = i + 1
             while j < len(text) and not closing.match(text[j]):
                 j += 1
             indent = len(fence.group(1))
-            body = [l[indent:] if l[:indent].strip() == '' else l.lstrip() for l in text[i + 1:j]]
+            # a fenced block's text is as written, its tabs included
+            body = [l[indent:] if l[:indent].strip() == '' else l.lstrip() for l in raw[i + 1:j]]
             found.append(Block(name, i + 2, body, mark_before(text, i)))
             i = j + 1
             previous_blank = False
@@ -136,6 +148,10 @@ def parse_doctest(argument):
         words = words[:at]
     if not words:
         raise ValueError('doctest names no preset')
+    for word in words:
+        if word not in PRESETS:
+            raise ValueError('doctest names %s, a preset whose guides test does not run (%s do)'
+                             % (word, ' and '.join(PRESETS)))
     return words, place, command
 
 
@@ -205,7 +221,7 @@ def main(argv):
             return 1
         os.makedirs(outdir, exist_ok=True)
         for old in os.listdir(outdir):
-            if old.endswith('.t'):
+            if old.endswith('.t') or old.endswith('.t.err'):   # an earlier run's, of blocks maybe since moved
                 os.remove(os.path.join(outdir, old))
         files = os.path.join(outdir, 'files')
         if os.path.isdir(files):

@@ -33,6 +33,10 @@ class Blocks(unittest.TestCase):
          [(3, ['one'], None), (7, ['two'], 'not a command')]),
         ('fenced, with an info string', 'Text:\n<!-- doctest: linux-i686 -->\n```console\n$ ls\n```\n',
          [(4, ['$ ls'], 'doctest')]),
+        # a fence indented four columns or more is a line of an indented block
+        ('an indented fence is text of an indented block', 'Text:\n\n    ```\n    $ ls\n    ```\n',
+         [(3, ['```', '$ ls', '```'], None)]),
+        ('a fence in a list item, at its text', '- item:\n\n  ```\n  $ ls\n  ```\n', [(4, ['$ ls'], None)]),
         ('fenced blocks hide what looks indented', '```\n    not a block of its own\n```\n',
          [(2, ['    not a block of its own'], None)]),
         ('in a list item, four past its text',
@@ -45,6 +49,10 @@ class Blocks(unittest.TestCase):
         ('after the list, four columns again', '- item\n\nText:\n\n    cmd\n', [(5, ['cmd'], None)]),
         ('the mark must be the line just before', '<!-- doctest: linux-i686 -->\nText:\n\n    $ ls\n',
          [(4, ['$ ls'], None)]),
+        # a tab is indentation to the next multiple of four columns, as Markdown reads it
+        ('indented by a tab', 'Text:\n\n\t$ ls\n\t\ta\tb\n', [(3, ['$ ls', '    a\tb'], None)]),
+        ('in a numbered item, by tabs', '1.  Step:\n\n\t\tcmd\n', [(3, ['cmd'], None)]),
+        ('a fenced block keeps its tabs', '```\n\tlabel 2 3 "a\tb"\n```\n', [(2, ['\tlabel 2 3 "a\tb"'], None)]),
     ]
 
     def test_cases(self):
@@ -62,6 +70,8 @@ class Marks(unittest.TestCase):
         ('doctest without a command', '<!-- doctest: linux-i686 -->\n\n    output only\n',
          ['guide.md:3: a doctest block with no "$ " command']),
         ('doctest without a preset', '<!-- doctest: in ship -->\n\n    $ ls\n', ['guide.md:3: doctest names no preset']),
+        ('a preset no guides test runs', '<!-- doctest: linux-i868 windows-i686 -->\n\n    $ ls\n',
+         ['guide.md:3: doctest names linux-i868, a preset whose guides test']),
         ('output of a command', '<!-- doctest: linux-i686 output of: ls -->\n\n    a\n', []),
         ('marked fine', '<!-- doctest: linux-i686 windows-i686 in ship -->\n\n    $ ls\n', []),
         ('a file outside the scratch directory', '<!-- file: /etc/x -->\n\n    text\n',
@@ -105,6 +115,20 @@ class Transcript(unittest.TestCase):
         presets, place, command = guides.parse_doctest(block.mark[1])
         self.assertEqual(guides.transcript(block, place, command).split('\n')[1:],
                          ['  $ . "$XFER_GUIDE_PLACE" source', '  $ xferhost --version', '  xferhost 1', ''])
+
+
+class Extract(unittest.TestCase):
+    def test_a_failed_transcript_of_a_block_since_moved_is_gone(self):
+        # cram leaves NAME.t.err of a failed run; when an edit moves the
+        # block, no transcript of that name runs again to take it away
+        with tempfile.TemporaryDirectory() as out:
+            for stale in ('guide_0003.t', 'guide_0003.t.err'):
+                open(os.path.join(out, stale), 'w').close()
+            guide = os.path.join(out, 'guide.md')
+            with open(guide, 'w', encoding='utf-8') as f:
+                f.write('Text:\n\nMore:\n\n<!-- doctest: linux-i686 -->\n\n    $ ls\n')
+            self.assertEqual(guides.main(['guides.py', 'extract', 'linux-i686', out, guide]), 0)
+            self.assertEqual(sorted(n for n in os.listdir(out) if '.t' in n), ['guide_0007.t'])
 
 
 if __name__ == '__main__':

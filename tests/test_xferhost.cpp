@@ -449,6 +449,7 @@ TEST(Xferhost, AFailedWriteOfTheOutputExitsTwo) {
         EXPECT_EQ(o.status, 2) << what << "\n" << o.err;
         EXPECT_NE(o.err.find("xferhost: cannot write to standard output: "), std::string::npos) << what << "\n"
                                                                                                 << o.err;
+        EXPECT_EQ(o.err.find('\r'), std::string::npos) << what << ": a line ends in LF, as on Linux\n" << o.err;
     }
 }
 
