@@ -35,7 +35,7 @@ version=$(setting CMAKE_PROJECT_VERSION)
 msi_old=$work/packages/$base.msi
 sums_old=$build/ship/$base.txt
 mkdir "$work/source-1.1"
-(cd "$source" && tar --exclude=./build --exclude=./.git -cf - .) | (cd "$work/source-1.1" && tar xf -)
+"$source/tests/copy_sources.sh" "$source" "$work/source-1.1"
 sed -i 's/^project(xfer_plugins VERSION [0-9.]*/project(xfer_plugins VERSION 1.1/' "$work/source-1.1/CMakeLists.txt"
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(setting XFER_SOURCE_DATE_EPOCH)

@@ -19,7 +19,7 @@ toolchain=$(basename "$(setting CMAKE_TOOLCHAIN_FILE "$build")")
 work=$(mktemp -d "${TMPDIR:-/tmp}/xfer-rebuilt.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/repository"
-(cd "$source" && tar --exclude=./build --exclude=./.git -cf - .) | (cd "$work/repository" && tar xf -)
+"$source/tests/copy_sources.sh" "$source" "$work/repository"
 # The time comes from git here, as in a developer's checkout.
 unset SOURCE_DATE_EPOCH
 commit() {  # commit SECONDS: a commit of the tree as it is, made at SECONDS

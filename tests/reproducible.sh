@@ -19,7 +19,7 @@ package=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackC
 work=$(mktemp -d "${TMPDIR:-/tmp}/xfer-reproducible.XXXXXX")
 trap 'rm -rf "$work" "$build/reproducible-packages"' EXIT
 mkdir "$work/elsewhere"
-(cd "$source" && tar --exclude=./build --exclude=./.git -cf - .) | (cd "$work/elsewhere" && tar xf -)
+"$source/tests/copy_sources.sh" "$source" "$work/elsewhere"
 sleep 1  # a later second than the first build, whatever its speed
 
 # The builder hands the release's time stamp on, as a rebuilder would.
