@@ -1,15 +1,16 @@
 // Converting a screen file written as UTF-8 to code page 437, the toolkit's
-// character set, with the platform's own converter: iconv(3) on Linux,
-// WideCharToMultiByte on Windows. Nothing is written unless every character
-// converts.
+// character set, with one table on every platform, generated from the
+// Unicode Character Database (standins.py): the platforms' own converters
+// give different stand-ins for the same text. Nothing is written unless
+// every character converts.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <iconv.h>
 #endif
 
 #include "internal.h"
@@ -18,62 +19,70 @@ namespace {
 
 enum outcome { EXACT, STAND_IN, NONE };
 
-// The platform's converter, open for one file.
-struct converter {
-#if defined(_WIN32)
-    bool open(std::string &) { return true; }
-    void close() {}
-    // The character of the UTF-8 sequence SEQUENCE as code page 437 bytes.
-    outcome convert(const std::string &sequence, std::string &bytes) {
-        wchar_t wide[2];
-        int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, sequence.data(), static_cast<int>(sequence.size()),
-                                    wide, 2);
-        char out[16];
-        BOOL fallback = FALSE;
-        int m = n > 0 ? WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, wide, n, out, sizeof out, nullptr, &fallback) : 0;
-        if (m > 0 && !fallback) {
-            bytes.assign(out, static_cast<size_t>(m));
-            return EXACT;
-        }
-        fallback = FALSE;  // Windows' best fit: a stand-in where there is one
-        m = n > 0 ? WideCharToMultiByte(437, 0, wide, n, out, sizeof out, nullptr, &fallback) : 0;
-        if (m <= 0 || fallback) return NONE;
-        bytes.assign(out, static_cast<size_t>(m));
-        return STAND_IN;
-    }
-#else
-    iconv_t exact = reinterpret_cast<iconv_t>(-1), loose = reinterpret_cast<iconv_t>(-1);
-    bool open(std::string &why) {
-        exact = iconv_open("IBM437", "UTF-8");
-        loose = iconv_open("IBM437//TRANSLIT", "UTF-8");
-        if (exact != reinterpret_cast<iconv_t>(-1) && loose != reinterpret_cast<iconv_t>(-1)) return true;
-        why = std::string("this system's iconv cannot convert to code page 437 (IBM437): ") + strerror(errno);
-        close();
-        return false;
-    }
-    void close() {
-        if (exact != reinterpret_cast<iconv_t>(-1)) iconv_close(exact);
-        if (loose != reinterpret_cast<iconv_t>(-1)) iconv_close(loose);
-        exact = loose = reinterpret_cast<iconv_t>(-1);
-    }
-    static bool run(iconv_t cd, const std::string &sequence, std::string &bytes) {
-        char in[8] = {}, out[32];
-        sequence.copy(in, sizeof in - 1);
-        char *from = in, *to = out;
-        size_t left = sequence.size(), room = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &from, &left, &to, &room) == static_cast<size_t>(-1) || left) return false;
-        bytes.assign(out, static_cast<size_t>(to - out));
-        return !bytes.empty();
-    }
-    // The character of the UTF-8 sequence SEQUENCE as code page 437 bytes;
-    // iconv's transliteration writes "?" for a character it has nothing for.
-    outcome convert(const std::string &sequence, std::string &bytes) {
-        if (run(exact, sequence, bytes)) return EXACT;
-        return run(loose, sequence, bytes) && bytes != "?" ? STAND_IN : NONE;
-    }
-#endif
+struct made_of {
+    unsigned code;
+    const char32_t *parts;  // what it is made of, one step at a time
 };
+struct code_range {
+    unsigned first, last;
+};
+struct composition {
+    unsigned base, mark, code;
+};
+
+#include "standins.inc"
+
+template <typename T, size_t N> constexpr size_t count_of(const T (&)[N]) { return N; }
+
+// CODE's byte in code page 437, or -1 where it has none. Bytes below 0x20
+// and 0x7F are drawn as "?", so no character converts to them.
+int cp437_byte(unsigned code) {
+    if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
+    for (unsigned b = 0x80; b <= 0xFF; b++)
+        if (sk::glyph(static_cast<unsigned char>(b)) == code) return static_cast<int>(b);
+    return -1;
+}
+
+const char32_t *parts_of(unsigned code) {
+    const made_of *end = made_of_table + count_of(made_of_table);
+    const made_of *m = std::lower_bound(made_of_table, end, code, [](const made_of &e, unsigned c) { return e.code < c; });
+    return m != end && m->code == code ? m->parts : nullptr;
+}
+
+bool is_mark(unsigned code) {
+    const code_range *end = mark_table + count_of(mark_table);
+    const code_range *r = std::lower_bound(mark_table, end, code, [](const code_range &e, unsigned c) { return e.last < c; });
+    return r != end && r->first <= code;
+}
+
+// The character BASE and MARK compose to, or 0.
+unsigned composed(unsigned base, unsigned mark) {
+    const composition *end = composition_table + count_of(composition_table);
+    const composition *c = std::lower_bound(composition_table, end, composition{base, mark, 0},
+                                            [](const composition &a, const composition &b) {
+                                                return a.base != b.base ? a.base < b.base : a.mark < b.mark;
+                                            });
+    return c != end && c->base == base && c->mark == mark ? c->code : 0;
+}
+
+// CODE as code page 437 bytes: its own byte, or what code page 437 has of
+// the parts it is made of, the combining marks after its first part left out.
+outcome to_cp437(unsigned code, std::string &bytes, int depth = 0) {
+    int b = cp437_byte(code);
+    if (b >= 0) {
+        bytes += static_cast<char>(b);
+        return EXACT;
+    }
+    const char32_t *parts = depth < 8 ? parts_of(code) : nullptr;
+    if (!parts) return NONE;
+    std::string out;
+    for (const char32_t *p = parts; *p; p++) {
+        if (p != parts && is_mark(*p)) continue;
+        if (to_cp437(*p, out, depth + 1) == NONE) return NONE;
+    }
+    bytes += out;
+    return STAND_IN;
+}
 
 using sk::at_line;
 
@@ -104,88 +113,122 @@ bool write_whole(const std::string &name, const std::string &data, std::string &
 
 const size_t MAX_PROBLEMS = 100;  // as the checker: then it says so and stops
 
+// The code point at DATA[I] and the length of its UTF-8 sequence; 0 where
+// none begins there.
+size_t code_at(const std::string &data, size_t i, unsigned &code) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c < 0x80) {
+        code = c;
+        return 1;
+    }
+    size_t length = sk::utf8_sequence(data, i);
+    code = length ? sk::utf8_code(data, i, length) : 0;
+    return length;
+}
+
 }  // namespace
+
+bool sk::convert_bytes(const std::string &source, const std::string &data, sk::conversion &c) {
+    c = sk::conversion();
+    c.mark = data.compare(0, 3, sk::utf8_mark) == 0;
+    bool in_text = false, in_comment = false;
+    int line = 1, bad_line = 0;
+    for (size_t i = c.mark ? 3 : 0; i < data.size() && c.problems.size() < MAX_PROBLEMS;) {
+        unsigned code;
+        size_t length = code_at(data, i, code);
+        if (!length) {
+            if (bad_line != line) {  // once a line: a file in code page 437 has many
+                char hex[8];
+                snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(data[i]));
+                c.problems.push_back(at_line(source, line) + "the byte " + hex + " is not UTF-8: is the file in "
+                                     "code page 437 already?");
+            }
+            bad_line = line;
+            i++;
+            continue;
+        }
+        // The combining marks after it: text in decomposed form (o and
+        // U+0301) converts as the composed form (ó) does. Only a letter
+        // takes them; a mark after a quote or a space stands alone.
+        size_t next = i + length;
+        bool letter = code >= 0x80 || ((code | 0x20) >= 'a' && (code | 0x20) <= 'z');
+        unsigned whole = code, dropped = 0;
+        for (unsigned mark; letter && next < data.size() && static_cast<unsigned char>(data[next]) >= 0x80;) {
+            size_t n = code_at(data, next, mark);
+            if (!n || !is_mark(mark)) break;
+            unsigned both = composed(whole, mark);
+            if (both) whole = both;
+            else if (!dropped) dropped = mark;
+            next += n;
+        }
+        if (code < 0x80 && next == i + 1) {  // ASCII stays as it is; only where a text runs matters
+            char ch = data[i];
+            c.out += ch;
+            if (ch == '\n') line++, in_text = in_comment = false;
+            else if (in_text && ch == '\\' && i + 1 < data.size() && data[i + 1] != '\n' &&
+                     static_cast<unsigned char>(data[i + 1]) < 0x80)
+                c.out += data[++i];
+            else if (!in_comment && ch == '"') in_text = !in_text;
+            else if (!in_text && ch == '#') in_comment = true;
+            i++;
+            continue;
+        }
+        i = next;
+        std::string character = sk::character_name(whole), bytes;
+        if (dropped) character += " with " + sk::character_name(dropped);
+        if (is_mark(whole)) {
+            c.problems.push_back(at_line(source, line) + character + " is a combining mark with no letter before it: "
+                                 "write the text without it, or with the letter it belongs to");
+            continue;
+        }
+        outcome how = to_cp437(whole, bytes);
+        if (how == NONE) {
+            c.problems.push_back(at_line(source, line) + character + " is not in code page 437, and it has no "
+                                 "stand-in there: write the text without it");
+            continue;
+        }
+        if (dropped) how = STAND_IN;
+        std::string written;  // a quote or backslash that stands in inside a text is escaped
+        for (char b : bytes) written += in_text && (b == '"' || b == '\\') ? std::string("\\") + b : std::string(1, b);
+        c.out += written;
+        c.converted++;
+        if (how == STAND_IN) {
+            c.stand_ins++;
+            std::string shown;
+            for (char b : written) sk::utf8(shown, sk::glyph(static_cast<unsigned char>(b)));
+            c.notes += at_line(source, line) + "note: " + character + " is not in code page 437: written as " + shown +
+                       "\n";
+        }
+    }
+    if (c.problems.size() >= MAX_PROBLEMS)
+        c.problems.push_back(at_line(source, line) + sk::decimal(static_cast<int>(MAX_PROBLEMS)) +
+                             " problems so far; the rest of the file is not read");
+    return c.problems.empty();
+}
 
 extern "C" int screenkit_convert(const char *from, const char *to, char *report, int size) {
     const std::string source = from ? from : "", target = to ? to : "";
-    std::string data, why, out, said;
-    std::vector<std::string> problems;
-    converter platform;
-    size_t converted = 0, stand_ins = 0;
+    std::string data, why, said;
+    sk::conversion c;
     if (source.empty() || target.empty()) {
-        problems.push_back("screenkit_convert: no file name");
-    } else if (!sk::read_regular_file(source, data, why) || !platform.open(why)) {
-        problems.push_back(why.find(source + ":") == 0 ? why : source + ": " + why);
-    } else {
-        bool mark = data.compare(0, 3, sk::utf8_mark) == 0;
-        bool in_text = false, in_comment = false;
-        int line = 1, bad_line = 0;
-        for (size_t i = mark ? 3 : 0; i < data.size() && problems.size() < MAX_PROBLEMS;) {
-            unsigned char c = static_cast<unsigned char>(data[i]);
-            if (c < 0x80) {  // ASCII stays as it is; only where a text runs matters
-                out += static_cast<char>(c);
-                if (c == '\n') line++, in_text = in_comment = false;
-                else if (in_text && c == '\\' && i + 1 < data.size() && data[i + 1] != '\n' &&
-                         static_cast<unsigned char>(data[i + 1]) < 0x80)
-                    out += data[++i];
-                else if (!in_comment && c == '"') in_text = !in_text;
-                else if (!in_text && c == '#') in_comment = true;
-                i++;
-                continue;
-            }
-            size_t length = sk::utf8_sequence(data, i);
-            if (!length) {
-                if (bad_line != line) {  // once a line: a file in code page 437 has many
-                    char hex[8];
-                    snprintf(hex, sizeof hex, "%02X", c);
-                    problems.push_back(at_line(source, line) + "the byte " + hex + " is not UTF-8: is the file in "
-                                       "code page 437 already?");
-                }
-                bad_line = line;
-                i++;
-                continue;
-            }
-            std::string sequence = data.substr(i, length), bytes;
-            i += length;
-            const std::string character = sk::character_name(sk::utf8_code(sequence, 0, sequence.size()));
-            outcome how = platform.convert(sequence, bytes);
-            if (how == NONE) {
-                problems.push_back(at_line(source, line) + character + " is not in code page 437, and it has no "
-                                   "stand-in there: write the text without it");
-                continue;
-            }
-            std::string written;  // a quote or backslash that stands in inside a text is escaped
-            for (char b : bytes) written += in_text && (b == '"' || b == '\\') ? std::string("\\") + b : std::string(1, b);
-            out += written;
-            converted++;
-            if (how == STAND_IN) {
-                stand_ins++;
-                std::string shown;
-                for (char b : written) sk::utf8(shown, sk::glyph(static_cast<unsigned char>(b)));
-                said += at_line(source, line);
-                said += "note: " + character;
-                said += " is not in code page 437: written as " + shown + "\n";
-            }
-        }
-        if (problems.size() >= MAX_PROBLEMS)
-            problems.push_back(at_line(source, line) + sk::decimal(static_cast<int>(MAX_PROBLEMS)) +
-                               " problems so far; the rest of the file is not read");
-        platform.close();
-        if (problems.empty() && !write_whole(target, out, why)) problems.push_back(why);
-        if (problems.empty())
-            said += source + ": written to " + target + " in code page 437, " + sk::decimal(static_cast<int>(converted)) +
-                    (converted == 1 ? " character" : " characters") + " converted, " +
-                    sk::decimal(static_cast<int>(stand_ins)) + " of them with a stand-in" +
-                    (mark ? ", the byte-order mark left out" : "") + "\n";
+        c.problems.push_back("screenkit_convert: no file name");
+    } else if (!sk::read_regular_file(source, data, why)) {
+        c.problems.push_back(why.find(source + ":") == 0 ? why : source + ": " + why);
+    } else if (sk::convert_bytes(source, data, c) && !write_whole(target, c.out, why)) {
+        c.problems.push_back(why);
     }
-    if (!problems.empty()) {
-        said.clear();
-        for (const std::string &p : problems) said += p + "\n";
+    if (c.problems.empty())
+        said = c.notes + source + ": written to " + target + " in code page 437, " +
+               sk::decimal(static_cast<int>(c.converted)) + (c.converted == 1 ? " character" : " characters") +
+               " converted, " + sk::decimal(static_cast<int>(c.stand_ins)) + " of them with a stand-in" +
+               (c.mark ? ", the byte-order mark left out" : "") + "\n";
+    else {
+        for (const std::string &p : c.problems) said += p + "\n";
         said += (source.empty() ? "screenkit_convert" : source) + ": nothing written" + "\n";
     }
     if (report && size > 0) {
         std::string whole = sk::fitted_report(source, said, static_cast<size_t>(size));
         memcpy(report, whole.c_str(), whole.size() + 1);
     }
-    return problems.empty() ? 0 : 1;
+    return c.problems.empty() ? 0 : 1;
 }

@@ -534,18 +534,14 @@ TEST_F(files, refuses_what_is_not_a_regular_file_at_once) {
 }
 
 // A UTF-8 file converted as the checker advises is whole and fit: each
-// character code page 437 has becomes its byte, each one it lacks the
-// platform's stand-in, said with its line; nothing is written unless every
+// character code page 437 has becomes its byte, each one it lacks its
+// stand-in, said with its line; nothing is written unless every
 // character converts.
 TEST_F(files, converts_a_utf8_file_whole_or_not_at_all) {
     static const int framing[] = {0, 3, 4};
     const std::string french = file("check/french.utf8"), out = "converted.L01", marked = "marked.utf8",
                       quotes = "quotes.utf8", bad = "unconvertible.utf8";
-#if defined(_WIN32)
-    const char *oe = "o";  // Windows' best fit for the ligature
-#else
-    const char *oe = "oe";  // iconv's transliteration
-#endif
+    const char *oe = "oe";
     const std::string apostrophe = ": note: \xE2\x80\x99 (U+2019) is not in code page 437: written as '";
     spill(marked, std::string("\xEF\xBB\xBF") + slurp(french));
     spill(quotes, "screenkit 1\ndialog popup\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n"
@@ -617,6 +613,128 @@ TEST_F(files, converts_a_utf8_file_whole_or_not_at_all) {
     EXPECT_EQ(std::string(report), file("nosuch.utf8") + ": cannot open: " + strerror(ENOENT) + "\n" +
                                        file("nosuch.utf8") + ": nothing written\n");
     for (const std::string &path : {out, marked, quotes, bad}) remove(path.c_str());
+}
+
+// The same source gives the same screen file on every platform: the
+// Polish and Spanish sets, composed or decomposed (o and U+0301, as some
+// tools write it), convert to the bytes kept beside them, and those are
+// fit for FRAMING_ with nothing to say.
+TEST_F(files, converts_polish_and_spanish_to_the_same_bytes_everywhere) {
+    static const int framing[] = {0, 3, 4};
+    const std::string out = "converted.L03";
+    const struct {
+        const char *from, *expected, *summary;
+    } cases[] = {
+        {"convert/polish.utf8", "convert/polish.L03", "33 characters converted, 32 of them with a stand-in"},
+        {"convert/polish-nfd.utf8", "convert/polish.L03", "33 characters converted, 32 of them with a stand-in"},
+        {"convert/spanish.utf8", "convert/spanish.L04", "13 characters converted, 3 of them with a stand-in"},
+        {"convert/spanish-nfd.utf8", "convert/spanish.L04", "13 characters converted, 3 of them with a stand-in"},
+    };
+    symbols s;
+    for (const auto &c : cases) {
+        remove(out.c_str());
+        char report[8192];
+        EXPECT_EQ(screenkit_convert(file(c.from).c_str(), out.c_str(), report, sizeof report), 0) << c.from << "\n"
+                                                                                                  << report;
+        EXPECT_NE(std::string(report).find(": written to " + out + " in code page 437, " + c.summary),
+                  std::string::npos) << c.from << "\n" << report;
+        EXPECT_EQ(slurp(out), slurp(file(c.expected))) << c.from;
+        char check[4096];
+        EXPECT_EQ(screenkit_check(out.c_str(), s.list, "popup", framing, 3, check, sizeof check), 0) << c.from;
+        EXPECT_STREQ(check, "") << c.from;
+    }
+    remove(out.c_str());
+}
+
+// One stand-in for each character, whichever platform converts: a letter
+// without its accent or stroke, the ligatures and thorn spelt out, the
+// typographic punctuation as its ASCII form (escaped inside a text).
+TEST_F(files, gives_each_character_one_stand_in) {
+    const std::string from = "standin.utf8", out = "standin.L01";
+    const struct {
+        const char *text;      // inside a label
+        const char *written;   // what the label holds after conversion
+        const char *note;      // what the first note says it is written as; "" none
+    } cases[] = {
+        {"\xE2\x80\xA6", "...", "..."},                           // …
+        {"\xE2\x80\x9E" "a\xE2\x80\x9D", "\\\"a\\\"", "\\\""},  // „a”
+        {"\xE2\x80\x9A" "a\xE2\x80\x98", ",a'", ","},              // ‚a‘
+        {"\xE2\x80\x93\xE2\x80\x94", "--", "-"},                  // – —
+        {"\xC5\x82\xC4\x91\xC3\xB8\xC4\xB1\xC4\xA7\xC5\xA7", "ldoiht", "l"},  // ł đ ø ı ħ ŧ
+        {"\xC3\xBE\xC3\xB0\xC5\x93\xC5\x92", "thdoeOE", "th"},  // þ ð œ Œ
+        {"\xC3\x9F\xC3\xA6\xC3\x86", "\xE1\x91\x92", ""},          // ß æ Æ: code page 437 has them
+        {"\xC5\x80", "l\xFA", "l\xC2\xB7"},                       // ŀ: l and the middle dot, as Catalan writes it
+        {"\xEF\xAC\x81", "fi", "fi"},                               // the ligature ﬁ
+        {"\xC7\x96", "\x81", "\xC3\xBC"},                            // ǖ: ü, the macron left out
+        {"o\xCC\x81", "\xA2", ""},                                  // o and U+0301: ó
+        {"a\xCC\xA8", "a", "a"},                                     // a and U+0328: ą
+        {"u\xCC\x88\xCC\x84", "\x81", "\xC3\xBC"},                   // u, U+0308, U+0304: ǖ
+        {"x\xCC\x81", "x", "x"},                                     // no x with acute: x
+        {"\xE2\x82\xAC", "EUR", "EUR"},                             // €
+        {"\xE2\x9C\x93", "\xFB", "\xE2\x88\x9A"},                     // ✓: the mark
+    };
+    for (const auto &c : cases) {
+        spill(from, std::string("screenkit 1\nlabel 1 1 \"") + c.text + "\"\n");
+        char report[4096];
+        EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << c.text << "\n" << report;
+        EXPECT_EQ(slurp(out), std::string("screenkit 1\nlabel 1 1 \"") + c.written + "\"\n") << c.text;
+        std::string r = report;
+        size_t at = r.find(" is not in code page 437: written as ");
+        std::string note = at == std::string::npos ? "" : r.substr(at + 37, r.find('\n', at) - at - 37);
+        EXPECT_EQ(note, c.note) << c.text << "\n" << report;
+    }
+    // A combining mark after a quote belongs to no letter: said, nothing written.
+    remove(out.c_str());
+    spill(from, "screenkit 1\nlabel 1 1 \"\xCC\x81\"\n");
+    char report[4096];
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 1);
+    EXPECT_EQ(std::string(report), from + ":2: \xCC\x81 (U+0301) is a combining mark with no letter before it: write "
+                                          "the text without it, or with the letter it belongs to\n" +
+                                       from + ": nothing written\n");
+    EXPECT_EQ(slurp(out), "");
+    for (const std::string &path : {from, out}) remove(path.c_str());
+}
+
+// Every letter of the Latin blocks that the languages written in Latin
+// script use (Latin-1, Extended-A and -B, Extended Additional) gets a
+// stand-in; only four phonetic signs no orthography uses have none.
+TEST_F(files, every_latin_letter_converts) {
+    std::string data;
+    ASSERT_EQ(devsupport::read_file(SCREENKIT_UNICODE_DATA "/UnicodeData.txt", &data).status, devsupport::read_done);
+    const unsigned phonetic[] = {0x018D, 0x01A6, 0x01AA, 0x01BE};
+    std::string source = "screenkit 1\n";
+    std::vector<unsigned> letters;
+    std::istringstream in(data);
+    for (std::string line; std::getline(in, line);) {
+        unsigned code = static_cast<unsigned>(strtoul(line.c_str(), nullptr, 16));
+        std::string category = line.substr(line.find(';', line.find(';') + 1) + 1, 2);
+        bool latin = (code >= 0xC0 && code <= 0x24F) || (code >= 0x1E00 && code <= 0x1EFF);
+        if (!latin || (category != "Lu" && category != "Ll" && category != "Lt")) continue;
+        if (std::find(std::begin(phonetic), std::end(phonetic), code) != std::end(phonetic)) continue;
+        letters.push_back(code);
+        char utf8[8] = {};
+        if (code < 0x800) utf8[0] = static_cast<char>(0xC0 | code >> 6), utf8[1] = static_cast<char>(0x80 | (code & 0x3F));
+        else utf8[0] = static_cast<char>(0xE0 | code >> 12), utf8[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+             utf8[2] = static_cast<char>(0x80 | (code & 0x3F));
+        source += std::string("# ") + utf8 + "\n";
+    }
+    EXPECT_GT(letters.size(), 600u);  // the blocks are there to be read
+    const std::string from = "latin.utf8", out = "latin.L01";
+    spill(from, source);
+    std::vector<char> report(1 << 20);
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report.data(), static_cast<int>(report.size())), 0)
+        << report.data();
+    std::istringstream written(slurp(out));
+    std::string line;
+    std::getline(written, line);
+    for (unsigned code : letters) {
+        ASSERT_TRUE(std::getline(written, line));
+        EXPECT_GT(line.size(), 2u) << std::hex << code;
+        EXPECT_TRUE(isalpha(static_cast<unsigned char>(line[2])) || static_cast<unsigned char>(line[2]) >= 0x80 ||
+                    line[2] == '\'' || isdigit(static_cast<unsigned char>(line[2])))
+            << std::hex << code << ": " << line;
+    }
+    for (const std::string &path : {from, out}) remove(path.c_str());
 }
 
 }  // namespace
