@@ -622,6 +622,25 @@ TEST(Xferhost, FollowingTheCheckersAdviceGivesAFitFile) {
     remove(snowman.c_str());
 }
 
+#if defined(_WIN32)
+// The converter creates and names its files through the wide API: a
+// directory the ANSI code page cannot spell is written into, new or
+// replaced, and named as it is.
+TEST(Xferhost, ConvertsIntoADirectoryTheAnsiCodePageCannotSpell) {
+    const std::string from = std::string(XFER_SOURCE_DIR) + "/tests/toolkit/files/convert/spanish.utf8";
+    const std::string dir = tests_dir() + "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", out = dir + "\\out.L04";
+    CreateDirectoryW(devsupport::widened(dir).c_str(), nullptr);
+    for (int run = 0; run < 2; run++) {  // new, then replaced
+        outcome o = xferhost({"--convert", from, out});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find(": written to " + out + " in code page 437"), std::string::npos) << o.err;
+        EXPECT_EQ(fixture::slurp(out), fixture::slurp(std::string(XFER_SOURCE_DIR) + "/tests/toolkit/files/convert/spanish.L04"));
+    }
+    DeleteFileW(devsupport::widened(out).c_str());
+    RemoveDirectoryW(devsupport::widened(dir).c_str());
+}
+#endif
+
 #if !defined(_WIN32)
 // A hundred problems under a long path: every line whole, and the line
 // that says the checker stopped.

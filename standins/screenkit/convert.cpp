@@ -11,6 +11,11 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "wide.h"
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "internal.h"
@@ -86,27 +91,100 @@ outcome to_cp437(unsigned code, std::string &bytes, int depth = 0) {
 
 using sk::at_line;
 
-// Writes DATA to NAME whole or not at all: into a file beside it, then
-// renamed over it.
+// Whether OUT may be replaced by the converted SOURCE; WHY says why not.
+// A symbolic link is refused rather than replaced by a file of its own (its
+// target would keep the old text) or followed (the target may be anyone's);
+// a read-only file is the user's word that it stays as it is; and the
+// source converted over itself would be lost, a second run failing on the
+// converted bytes.
+#if defined(_WIN32)
+bool identity(const std::wstring &name, BY_HANDLE_FILE_INFORMATION &about) {
+    HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool known = GetFileInformationByHandle(h, &about) != 0;
+    CloseHandle(h);
+    return known;
+}
+#endif
+
+bool may_replace(const std::string &source, const std::string &out, std::string &why) {
+#if defined(_WIN32)
+    const std::wstring name = devsupport::widened(out);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT, directory = attributes & FILE_ATTRIBUTE_DIRECTORY,
+         read_only = attributes & FILE_ATTRIBUTE_READONLY;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    bool same = identity(devsupport::widened(source), a) && identity(name, b) &&
+                a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                a.nFileIndexLow == b.nFileIndexLow;
+#else
+    struct stat about, from;
+    if (lstat(out.c_str(), &about) != 0) return true;
+    bool link = S_ISLNK(about.st_mode), directory = S_ISDIR(about.st_mode);
+    bool read_only = !link && (about.st_mode & 0222) == 0;  // by its mode: root may write anything
+    bool same = stat(source.c_str(), &from) == 0 && stat(out.c_str(), &about) == 0 && from.st_dev == about.st_dev &&
+                from.st_ino == about.st_ino;
+#endif
+    if (same) why = source + " and " + out + " are the same file: write the converted file to another name";
+    else if (link) why = out + ": a symbolic link: write to the file it names, or remove the link first";
+    else if (directory) why = out + ": a directory, not a file to write";
+    else if (read_only) why = out + ": read-only: make it writable or remove it first";
+    return why.empty();
+}
+
+// Writes DATA to NAME whole or not at all: into a new file of its own
+// beside it, created so that it cannot be any file that is already there,
+// then renamed over NAME. A new NAME gets the mode new files get; a
+// replaced one keeps its own.
 bool write_whole(const std::string &name, const std::string &data, std::string &why) {
-    const std::string part = name + ".part";
-    FILE *f = fopen(part.c_str(), "wb");
-    if (!f) {
-        why = part + ": cannot create: " + strerror(errno);
+#if defined(_WIN32)
+    const std::wstring wide = devsupport::widened(name);
+    std::wstring part;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (unsigned n = 0; h == INVALID_HANDLE_VALUE && n < 100; n++) {
+        part = wide + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n) + L".tmp";
+        h = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        why = name + ": cannot create: " + strerror(GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT);
         return false;
     }
-    bool written = fwrite(data.data(), 1, data.size(), f) == data.size() && fflush(f) == 0;
-    int error = errno;
-    if (fclose(f) != 0 && written) written = false, error = errno;
-#if defined(_WIN32)
-    bool renamed = written && MoveFileExA(part.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    DWORD wrote = 0;
+    bool written = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &wrote, nullptr) && wrote == data.size();
+    int error = written ? 0 : ENOSPC;
+    if (!CloseHandle(h) && written) written = false, error = EIO;
+    bool renamed = written && MoveFileExW(part.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (written && !renamed) error = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    if (renamed) return true;
+    DeleteFileW(part.c_str());
 #else
+    std::string part = name + ".XXXXXX";
+    int fd = mkstemp(&part[0]);
+    if (fd < 0) {
+        why = name + ": cannot create: " + strerror(errno);
+        return false;
+    }
+    struct stat old;
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = stat(name.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask;
+    bool written = fchmod(fd, mode) == 0;
+    for (size_t at = 0; written && at < data.size();) {
+        ssize_t n = write(fd, data.data() + at, data.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        at += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    int error = errno;
+    if (close(fd) != 0 && written) written = false, error = errno;
     bool renamed = written && rename(part.c_str(), name.c_str()) == 0;
     if (written && !renamed) error = errno;
-#endif
     if (renamed) return true;
-    remove(part.c_str());
+    unlink(part.c_str());
+#endif
     why = name + ": cannot write: " + strerror(error);
     return false;
 }
@@ -212,8 +290,10 @@ extern "C" int screenkit_convert(const char *from, const char *to, char *report,
     sk::conversion c;
     if (source.empty() || target.empty()) {
         c.problems.push_back("screenkit_convert: no file name");
-    } else if (!sk::read_regular_file(source, data, why)) {
+    } else if (!sk::read_regular_file(source, data, why, false)) {
         c.problems.push_back(why.find(source + ":") == 0 ? why : source + ": " + why);
+    } else if (!may_replace(source, target, why)) {
+        c.problems.push_back(why);
     } else if (sk::convert_bytes(source, data, c) && !write_whole(target, c.out, why)) {
         c.problems.push_back(why);
     }

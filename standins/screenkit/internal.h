@@ -58,7 +58,9 @@ struct file_text {
 bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                       std::vector<std::string> *all = nullptr, std::vector<file_text> *texts = nullptr);
 // Reads a whole regular file of at most 1 MiB; false with "name: why".
-bool read_regular_file(const std::string &name, std::string &data, std::string &error);
+// Windows: NAME is the host's 8-bit text (HOST_TEXT), or UTF-8 where it
+// is valid UTF-8, as the converter's names are.
+bool read_regular_file(const std::string &name, std::string &data, std::string &error, bool host_text = true);
 // A screen file's bytes converted from UTF-8 to code page 437 (convert.cpp).
 struct conversion {
     std::string out;                    // the converted file

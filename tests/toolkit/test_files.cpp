@@ -6,7 +6,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -735,6 +739,131 @@ TEST_F(files, every_latin_letter_converts) {
             << std::hex << code << ": " << line;
     }
     for (const std::string &path : {from, out}) remove(path.c_str());
+}
+
+// The names in DIRECTORY, sorted.
+std::vector<std::string> entries(const std::string &directory) {
+    std::vector<std::string> names;
+#if defined(_WIN32)
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((directory + "\\*").c_str(), &found);
+    for (bool more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found))
+        if (strcmp(found.cFileName, ".") && strcmp(found.cFileName, "..")) names.push_back(found.cFileName);
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+#else
+    DIR *d = opendir(directory.c_str());
+    for (struct dirent *e; d && (e = readdir(d));)
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    if (d) closedir(d);
+#endif
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void make_dir(const std::string &path) {
+#if defined(_WIN32)
+    CreateDirectoryA(path.c_str(), nullptr);
+#else
+    mkdir(path.c_str(), 0755);
+#endif
+}
+
+void remove_dir(const std::string &path) {
+#if defined(_WIN32)
+    RemoveDirectoryA(path.c_str());
+#else
+    rmdir(path.c_str());
+#endif
+}
+
+void make_read_only(const std::string &path, bool read_only) {
+#if defined(_WIN32)
+    SetFileAttributesA(path.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+#else
+    chmod(path.c_str(), read_only ? 0444 : 0644);
+#endif
+}
+
+// What the converter writes over: never a file of the user's beside OUT
+// (its own temporary file cannot be one), never the source itself, nor a
+// read-only file, a symbolic link or a directory; each refusal names what
+// is refused and leaves everything as it was, nothing of its own behind.
+TEST_F(files, converts_only_over_what_it_may_replace) {
+    const std::string dir = "safe-out", from = dir + "/set.utf8", out = dir + "/set.L04";
+    make_dir(dir);
+    const std::string source = slurp(file("convert/spanish.utf8")), converted = slurp(file("convert/spanish.L04"));
+    spill(from, source);
+    spill(out + ".part", "the user's own");
+    char report[4096];
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << report;
+    EXPECT_EQ(slurp(out), converted);
+    EXPECT_EQ(slurp(out + ".part"), "the user's own");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"set.L04", "set.L04.part", "set.utf8"}));
+    remove((out + ".part").c_str());
+
+    const struct {
+        std::string to, message;
+    } refused[] = {
+        {from, from + " and " + from + " are the same file: write the converted file to another name"},
+        {out, out + ": read-only: make it writable or remove it first"},
+        {dir + "/sub", dir + "/sub: a directory, not a file to write"},
+#if !defined(_WIN32)
+        {dir + "/link", dir + "/link: a symbolic link: write to the file it names, or remove the link first"},
+        {dir + "/hard", from + " and " + dir + "/hard are the same file: write the converted file to another name"},
+#endif
+    };
+    spill(out, "kept");
+    make_read_only(out, true);
+    make_dir(dir + "/sub");
+#if !defined(_WIN32)
+    spill(dir + "/target", "kept");
+    ASSERT_EQ(symlink("target", (dir + "/link").c_str()), 0);
+    ASSERT_EQ(link(from.c_str(), (dir + "/hard").c_str()), 0);
+#endif
+    const std::vector<std::string> before = entries(dir);
+    for (const auto &c : refused) {
+        EXPECT_EQ(screenkit_convert(from.c_str(), c.to.c_str(), report, sizeof report), 1) << c.to;
+        EXPECT_EQ(std::string(report), c.message + "\n" + from + ": nothing written\n");
+        EXPECT_EQ(entries(dir), before) << c.to;
+    }
+    EXPECT_EQ(slurp(from), source);
+    EXPECT_EQ(slurp(out), "kept");
+#if !defined(_WIN32)
+    EXPECT_EQ(slurp(dir + "/target"), "kept");
+    // A write that fails (the file size limit here) leaves nothing behind.
+    make_read_only(out, false);
+    remove(out.c_str());
+    struct rlimit was, small = {100, 100};
+    getrlimit(RLIMIT_FSIZE, &was);
+    small.rlim_max = was.rlim_max;
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    int status = screenkit_convert(from.c_str(), out.c_str(), report, sizeof report);
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(std::string(report), out + ": cannot write: " + strerror(EFBIG) + "\n" + from + ": nothing written\n");
+    std::vector<std::string> left = before;
+    left.erase(std::find(left.begin(), left.end(), "set.L04"));
+    EXPECT_EQ(entries(dir), left);
+    // A file written new gets the mode new files get; one replaced keeps its own.
+    mode_t mask = umask(022);
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << report;
+    struct stat about;
+    EXPECT_EQ(stat(out.c_str(), &about), 0);
+    EXPECT_EQ(about.st_mode & 07777, 0644u);
+    chmod(out.c_str(), 0640);
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << report;
+    EXPECT_EQ(stat(out.c_str(), &about), 0);
+    EXPECT_EQ(about.st_mode & 07777, 0640u);
+    umask(mask);
+#endif
+    make_read_only(out, false);
+    for (const std::string &name : entries(dir)) {
+        remove((dir + "/" + name).c_str());
+        remove_dir(dir + "/" + name);
+    }
+    remove_dir(dir);
 }
 
 }  // namespace
