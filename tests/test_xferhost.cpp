@@ -231,6 +231,36 @@ TEST(Xferhost, NamesAPluginThatCannotBeLoaded) {
     }
 }
 
+// A plug-in named by a bare file name is the file of that name in the
+// current directory, never one the library search path finds: here a copy
+// of RAWLINE_ by the same name on LD_LIBRARY_PATH (Linux) or in the
+// program's own directory (Windows), both searched before it.
+TEST(Xferhost, APluginNamedByAFileNameIsInTheCurrentDirectory) {
+#if defined(_WIN32)
+    const std::string name = "named-plugin.dll", suffix = ".dll", decoy = harness::stage_dir() + name;
+    const std::string staged = harness::stage_dir() + "DLLS\\XFER\\";
+#else
+    const std::string name = "named-plugin.so", suffix = ".so", decoy = tests_dir() + "search-path/" + name;
+    const std::string staged = harness::stage_dir() + "DLLS/XFER/";
+    std::filesystem::create_directory(tests_dir() + "search-path");
+    setenv("LD_LIBRARY_PATH", (tests_dir() + "search-path").c_str(), 1);
+#endif
+    write_file(decoy, fixture::slurp(staged + "Rawline_" + suffix));
+    remove(name.c_str());
+    outcome o = xferhost({name, "--keys", "esc"});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.out, "") << "the library search path's " << name << " was loaded";
+    write_file(name, fixture::slurp(staged + "Framing_" + suffix));
+    o = xferhost({name, "--keys", "esc"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.compare(0, 18, "name: \"ASTM 1381\"\n"), 0) << o.out;
+#if !defined(_WIN32)
+    unsetenv("LD_LIBRARY_PATH");
+#endif
+    remove(name.c_str());
+    remove(decoy.c_str());
+}
+
 TEST(Xferhost, WithoutATerminalOrKeysItSaysSoAndExitsTwo) {
     outcome o = xferhost({"framing"}, detached);
     EXPECT_EQ(o.status, 2);
