@@ -323,6 +323,25 @@ TEST(Xferhost, TakesLongInputsFromFiles) {
     o = xferhost({"framing", "--params-file", tests_dir() + "no-such-file", "--keys", "esc"});
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("no-such-file"), std::string::npos) << o.err;
+    // Each file holds at most 1 MiB: one byte more is refused, naming the
+    // limit, and so is an endless one, before it fills the memory.
+    write_file(params, std::string(1048577, 'x'));
+    write_file(keys, std::string(1048576, ','));
+    std::vector<std::vector<std::string>> too_large = {{"framing", "--params-file", params, "--keys", "esc"},
+                                                       {"framing", "--keys-file", params}};
+#if !defined(_WIN32)
+    too_large.push_back({"framing", "--params-file", "/dev/zero", "--keys", "esc"});
+    too_large.push_back({"framing", "--keys-file", "/dev/zero"});
+#endif
+    for (const auto &args : too_large) {
+        o = xferhost(args);
+        EXPECT_EQ(o.status, 2) << args[2];
+        EXPECT_EQ(o.err, "xferhost: " + args[1] + ": " + args[2] + ": larger than 1 MiB, the most an input file may hold\n");
+    }
+    o = xferhost({"framing", "--keys-file", keys});  // exactly 1 MiB: empty names, refused as such
+    EXPECT_NE(o.err.find("unknown key name"), std::string::npos) << o.err;
+    remove(params.c_str());
+    remove(keys.c_str());
 }
 
 #if defined(_WIN32)
