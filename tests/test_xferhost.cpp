@@ -453,6 +453,10 @@ TEST(Xferhost, ScreenSetNumbersAreDecimal) {
         {{"--screen-set", "-07"}, "Framing_.L-07: cannot open", ""},
         {{"--fallback", "010"}, "", "text=\"" + escaped + "Framing_.L10\""},
         {{"--fallback", "-010"}, "", "text=\"" + escaped + "Framing_.L-10\""},
+        // The ends of the 16-bit range, and the hex form --attrs offers.
+        {{"--fallback", "-32768"}, "", "text=\"" + escaped + "Framing_.L-32768\""},
+        {{"--fallback", "32767"}, "", "text=\"" + escaped + "Framing_.L32767\""},
+        {{"--attrs", "0x70,0x2F,0x1f,0xFF"}, "", ""},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"framing", "--home", home, "--keys", "esc"};
@@ -464,6 +468,7 @@ TEST(Xferhost, ScreenSetNumbersAreDecimal) {
     }
     const std::vector<std::string> refused[] = {
         {"--screen-set", "0x10"}, {"--screen-set", " 9"}, {"--fallback", "0x7"}, {"--attrs", "1,2,3,0x"},
+        {"--fallback", "-32769"}, {"--fallback", "32768"}, {"--attrs", "0x70,0x2F,0x1F,0x100"},
     };
     for (const std::vector<std::string> &args : refused) {
         outcome o = xferhost({"framing", args[0], args[1], "--keys", "esc"});

@@ -676,6 +676,8 @@ TEST_F(files, gives_each_character_one_stand_in) {
         {"x\xCC\x81", "x", "x"},                                     // no x with acute: x
         {"\xE2\x82\xAC", "EUR", "EUR"},                             // €
         {"\xE2\x9C\x93", "\xFB", "\xE2\x88\x9A"},                     // ✓: the mark
+        // An escaped quote does not end the text: the stand-in after it is escaped.
+        {"\\\"x\xE2\x80\x9C", "\\\"x\\\"", "\\\""},
     };
     for (const auto &c : cases) {
         spill(from, std::string("screenkit 1\nlabel 1 1 \"") + c.text + "\"\n");
