@@ -71,25 +71,33 @@ unsigned composed(unsigned base, unsigned mark) {
 }
 
 // CODE as code page 437 bytes: its own byte, or what code page 437 has of
-// the parts it is made of, the combining marks after its first part left out.
-outcome to_cp437(unsigned code, std::string &bytes, int depth = 0) {
-    int b = cp437_byte(code);
-    if (b >= 0) {
-        bytes += static_cast<char>(b);
-        return EXACT;
-    }
-    const char32_t *parts = depth < 8 ? parts_of(code) : nullptr;
-    if (!parts) return NONE;
+// the parts it is made of, part by part in their order, the combining marks
+// after a first part left out.
+outcome to_cp437(unsigned code, std::string &bytes) {
+    struct step {
+        unsigned code;
+        int depth;  // parts of parts: the data's chains are short
+    };
+    std::vector<step> todo = {{code, 0}};  // the next one last
     std::string out;
-    for (const char32_t *p = parts; *p; p++) {
-        if (p != parts && is_mark(*p)) continue;
-        if (to_cp437(*p, out, depth + 1) == NONE) return NONE;
+    bool exact = true;
+    while (!todo.empty()) {
+        step s = todo.back();
+        todo.pop_back();
+        int b = cp437_byte(s.code);
+        if (b >= 0) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        const char32_t *parts = s.depth < 8 ? parts_of(s.code) : nullptr;
+        if (!parts) return NONE;
+        exact = false;
+        for (size_t k = std::char_traits<char32_t>::length(parts); k-- > 0;)
+            if (k == 0 || !is_mark(parts[k])) todo.push_back({parts[k], s.depth + 1});
     }
     bytes += out;
-    return STAND_IN;
+    return exact ? EXACT : STAND_IN;
 }
-
-using sk::at_line;
 
 // Whether OUT may be replaced by the converted SOURCE; WHY says why not.
 // A symbolic link is refused rather than replaced by a file of its own (its
@@ -274,8 +282,9 @@ bool sk::convert_bytes(const std::string &source, const std::string &data, sk::c
             c.stand_ins++;
             std::string shown;
             for (char b : written) sk::utf8(shown, sk::glyph(static_cast<unsigned char>(b)));
-            c.notes += at_line(source, line) + "note: " + character + " is not in code page 437: written as " + shown +
-                       "\n";
+            c.notes += at_line(source, line);
+            c.notes += "note: " + character;
+            c.notes += " is not in code page 437: written as " + shown + "\n";
         }
     }
     if (c.problems.size() >= MAX_PROBLEMS)
@@ -292,9 +301,8 @@ extern "C" int screenkit_convert(const char *from, const char *to, char *report,
         c.problems.push_back("screenkit_convert: no file name");
     } else if (!sk::read_regular_file(source, data, why, false)) {
         c.problems.push_back(why.find(source + ":") == 0 ? why : source + ": " + why);
-    } else if (!may_replace(source, target, why)) {
-        c.problems.push_back(why);
-    } else if (sk::convert_bytes(source, data, c) && !write_whole(target, c.out, why)) {
+    } else if (!may_replace(source, target, why) ||
+               (sk::convert_bytes(source, data, c) && !write_whole(target, c.out, why))) {
         c.problems.push_back(why);
     }
     if (c.problems.empty())
