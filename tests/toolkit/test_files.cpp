@@ -271,13 +271,15 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
     // only, one such character, capital names, and words of the file that
     // hold terminal control sequences.
     const std::string marked = "marked.scr", binary = "binary.scr", comment = "comment.scr", one = "one.scr",
-                      capitals = "capitals.scr", control = "control.scr";
+                      capitals = "capitals.scr", control = "control.scr", full = "full.scr";
     const std::string popup = "dialog popup\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n"
                               "  field 0 my_gmenu_funcs at 7 4 width 2 text \"OK\"\n";
     spill(marked, "\xEF\xBB\xBF" "screenkit 1\n" + popup + "end\n");
     spill(binary, std::string("MZ\x90\0\x03\0\0\0\n\xC3\xBC\xC3\xA4 \"\xE2\x80\x99\"\n", 20));
     spill(comment, "screenkit 1\n# f\xC3\xBCr die Bl\xC3\xB6" "cke\n" + popup + "end\n");
     spill(one, "screenkit 1\n" + popup + "  label 2 3 \"caf\xC3\xA9\" # \xC3\xA9\nend\n");
+    // 38 characters, as many as the frame shows, in 39 bytes.
+    spill(full, "screenkit 1\n" + popup + "  label 2 3 \"" + std::string(37, 'x') + "\xC3\xA9\"\nend\n");
     spill(capitals, "screenkit 1\ndialog popup\n  size 9 42\n  class SEDWIN_CLASS\n  border BD_PROMPT\n"
                     "  field 0 MY_GMENU_FUNCS at 7 4 width 2 text \"OK\"\nend\n");
     spill(control, "screenkit 1\ndialog \x1B[2J\n  size 9 42\ndialog \x1B]0;x\x07\n  size 9 42\n"
@@ -292,6 +294,7 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
                                 "value to make it a Cancel, or noselect";
     const std::string thrown = " only): what the operator types there is thrown away";
     const std::string convert = "; screen files are code page 437: convert the file with xferhost --convert ";
+    const std::string after = " NEW-FILE, then check that: whether the texts fit is judged after conversion";
     const struct {
         std::string file;
         const char *dialog;
@@ -330,16 +333,21 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
         {utf8, "popup", framing, 3, 0,
          {utf8 + ":8: warning: 3 characters in the texts look like UTF-8, the first, \xC3\xBC (U+00FC), in "
                  "\"ohne blk (\\xC3\\xBCblich)\", which the operator would see as \"ohne blk (\xE2\x94\x9C"
-                 "\xE2\x95\x9D" "blich)\"" + convert + utf8 + " NEW-FILE"}},
+                 "\xE2\x95\x9D" "blich)\"" + convert + utf8 + after}},
         {one, "popup", nullptr, 0, 0,
          {one + ":7: warning: 1 character in the texts looks like UTF-8, \xC3\xA9 (U+00E9), in \"caf\\xC3\\xA9\", "
-                "which the operator would see as \"caf\xE2\x94\x9C\xE2\x8C\x90\"" + convert + one + " NEW-FILE"}},
+                "which the operator would see as \"caf\xE2\x94\x9C\xE2\x8C\x90\"" + convert + one + after}},
+        // Its bytes are not what the operator sees: no word of a cut.
+        {full, "popup", nullptr, 0, 0,
+         {full + ":7: warning: 1 character in the texts looks like UTF-8, \xC3\xA9 (U+00E9), in \"" +
+          std::string(37, 'x') + "\\xC3\\xA9\", which the operator would see as \"" + std::string(37, 'x') +
+          "\xE2\x94\x9C\xE2\x8C\x90\"" + convert + full + after}},
         {comment, "popup", nullptr, 0, 0, {}},
         {french, "popup", framing, 3, 0,
          {french + ":8: warning: 10 characters in the texts look like UTF-8, the first, \xC3\xA9 (U+00E9), in "
                    "\"Comment les messages de la ligne sont encadr\\xC3\\xA9s :\", which the operator would see "
                    "as \"Comment les messages de la ligne sont encadr\xE2\x94\x9C\xE2\x8C\x90s :\"" + convert +
-                   french + " NEW-FILE"}},
+                   french + after}},
         // The mark is named, and a binary file is only not a screen file.
         {marked, "popup", nullptr, 0, 1,
          {marked + ":1: not a screen file: it begins with a UTF-8 byte-order mark (the bytes EF BB BF), so it was "
@@ -383,7 +391,7 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         EXPECT_EQ(lines, c.lines) << c.file << " " << c.dialog;
     }
-    for (const std::string &path : {marked, binary, comment, one, capitals, control}) remove(path.c_str());
+    for (const std::string &path : {marked, binary, comment, one, capitals, control, full}) remove(path.c_str());
 }
 
 // What the checker says of a text is what the operator sees of it.
