@@ -271,13 +271,14 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
     // only, one such character, capital names, and words of the file that
     // hold terminal control sequences.
     const std::string marked = "marked.scr", binary = "binary.scr", comment = "comment.scr", one = "one.scr",
-                      capitals = "capitals.scr", control = "control.scr", full = "full.scr";
+                      capitals = "capitals.scr", control = "control.scr", full = "full.scr", del = "del.scr";
     const std::string popup = "dialog popup\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n"
                               "  field 0 my_gmenu_funcs at 7 4 width 2 text \"OK\"\n";
     spill(marked, "\xEF\xBB\xBF" "screenkit 1\n" + popup + "end\n");
     spill(binary, std::string("MZ\x90\0\x03\0\0\0\n\xC3\xBC\xC3\xA4 \"\xE2\x80\x99\"\n", 20));
     spill(comment, "screenkit 1\n# f\xC3\xBCr die Bl\xC3\xB6" "cke\n" + popup + "end\n");
     spill(one, "screenkit 1\n" + popup + "  label 2 3 \"caf\xC3\xA9\" # \xC3\xA9\nend\n");
+    spill(del, "screenkit 1\n" + popup + "  label 2 3 \"a\\x7Fb\\x01\\x02\"\nend\n");
     // 38 characters, as many as the frame shows, in 39 bytes.
     spill(full, "screenkit 1\n" + popup + "  label 2 3 \"" + std::string(37, 'x') + "\xC3\xA9\"\nend\n");
     spill(capitals, "screenkit 1\ndialog popup\n  size 9 42\n  class SEDWIN_CLASS\n  border BD_PROMPT\n"
@@ -337,6 +338,9 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
         {one, "popup", nullptr, 0, 0,
          {one + ":7: warning: 1 character in the texts looks like UTF-8, \xC3\xA9 (U+00E9), in \"caf\\xC3\\xA9\", "
                 "which the operator would see as \"caf\xE2\x94\x9C\xE2\x8C\x90\"" + convert + one + after}},
+        // DEL is drawn as "?" as the controls are; one warning a text, for its first.
+        {del, "popup", nullptr, 0, 0,
+         {del + ":7: warning: the control character \\x7F in label \"a\\x7Fb\\x01\\x02\" is drawn as \"?\""}},
         // Its bytes are not what the operator sees: no word of a cut.
         {full, "popup", nullptr, 0, 0,
          {full + ":7: warning: 1 character in the texts looks like UTF-8, \xC3\xA9 (U+00E9), in \"" +
@@ -391,7 +395,7 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         EXPECT_EQ(lines, c.lines) << c.file << " " << c.dialog;
     }
-    for (const std::string &path : {marked, binary, comment, one, capitals, control, full}) remove(path.c_str());
+    for (const std::string &path : {marked, binary, comment, one, capitals, control, full, del}) remove(path.c_str());
 }
 
 // What the checker says of a text is what the operator sees of it.
