@@ -8,6 +8,10 @@
  *     closes it or exits.
  *  4. A Windows path is UTF-8 or ANSI text as wide.h reads it, and is
  *     loaded through the wide API.
+ *  5. A path is a path: a bare file name is one in the current directory,
+ *     never a name looked up on the library search path (LD_LIBRARY_PATH,
+ *     the program's directory, PATH), which could load another library of
+ *     the same name.
  * Development tools only; nothing here goes into a plug-in. */
 #ifndef DEVSUPPORT_LOADER_H
 #define DEVSUPPORT_LOADER_H
@@ -29,11 +33,19 @@ namespace devsupport {
 inline void *open_library(const std::string &path, std::string *why, bool lazy = false) {
 #if defined(_WIN32)
     (void)lazy;
-    HMODULE module = LoadLibraryW(widened(path).c_str());
+    // A full path is the one place LoadLibrary looks.
+    std::wstring wide = widened(path);
+    DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(n ? n : 1, L'\0');
+    n = n ? GetFullPathNameW(wide.c_str(), n, &full[0], nullptr) : 0;
+    full.resize(n);
+    HMODULE module = n ? LoadLibraryW(full.c_str()) : nullptr;
     if (!module) *why = "cannot load (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void *>(module);
 #else
-    void *module = dlopen(path.c_str(), (lazy ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL);
+    // dlopen searches the library path for a name without a slash.
+    const std::string named = path.find('/') == std::string::npos ? "./" + path : path;
+    void *module = dlopen(named.c_str(), (lazy ? RTLD_LAZY : RTLD_NOW) | RTLD_LOCAL);
     if (!module) {
         const char *error = dlerror();
         *why = error ? error : "cannot load";

@@ -25,7 +25,7 @@ const char usage_text[] =
     "usage: xferhost [options] PLUGIN\n"
     "  PLUGIN              a plug-in's path, or framing / rawline for the staged ones\n"
     "  --params TEXT       the current parameter string (default empty); \\t \\r \\n \\\\ and \\xHH are decoded\n"
-    "  --params-file FILE  the current parameter string: FILE's bytes as they are, up to its end\n"
+    "  --params-file FILE  the current parameter string: FILE's bytes as they are, at most 1 MiB\n"
     "  --null-params       pass a null parameter string\n"
     "  --screen-set N      preferences screen_set, decimal as the host writes it (L09, L10; default 1)\n"
     "  --fallback N        settings fallback_screen_set, decimal, 16-bit signed (default 0)\n"
@@ -42,7 +42,7 @@ const char usage_text[] =
     "                      a single printable character, 0xNNNN, click:ROW,COLUMN\n"
     "                      (a mouse click at that cell of the dialog), or end-run:N\n"
     "                      (the toolkit ends the dialog with N on its own)\n"
-    "  --keys-file FILE    the key script from FILE, the names separated by commas or line ends\n"
+    "  --keys-file FILE    the key script from FILE (at most 1 MiB), the names separated by commas or line ends\n"
     "  --screen            after the run, print the dialog as it was drawn when the run ended\n"
     "  --leave-open        never pass the instance to dll_close_, as a host that unloads\n"
     "                      without closing\n"
@@ -131,10 +131,17 @@ bool parse_keys(std::string all, std::vector<int> *keys, std::string *bad) {
 
 namespace {
 
-// A file's whole contents, bytes as they are.
+// The most an input file may hold: twice the longest input a test gives,
+// and a bound for /dev/zero or a runaway file.
+const size_t MOST_INPUT = 1 << 20;
+
+// A file's whole contents, bytes as they are, at most MOST_INPUT of them.
 bool read_whole_file(const char *name, std::string *out, std::string *why) {
-    devsupport::file_read r = devsupport::read_file(name, out);
+    devsupport::read_rules rules;
+    rules.most = MOST_INPUT;
+    devsupport::file_read r = devsupport::read_file(name, out, rules);
     if (r.status == devsupport::read_cannot_open) *why = strerror(r.error);
+    else if (r.status == devsupport::read_too_large) *why = "larger than 1 MiB, the most an input file may hold";
     else if (r.status != devsupport::read_done) *why = "cannot be read";
     return r.status == devsupport::read_done;
 }

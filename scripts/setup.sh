@@ -10,7 +10,8 @@ packages="cmake ninja-build make g++ g++-multilib binutils
   tmux valgrind libc6-dbg:i386
   clang clang-tidy cppcheck libclang-rt-14-dev
   osslsigncode openssl wixl msitools faketime
-  tar gzip zip unzip libimage-exiftool-perl python3-cram"
+  tar gzip zip unzip libimage-exiftool-perl
+  python3 python3-cram unicode-data"
 
 missing=""
 for p in $packages; do

@@ -81,6 +81,8 @@ TEST(Files, SaysWhatStoppedTheRead) {
     std::string directory = devsupport::program_directory();
     directory.pop_back();
     write_bytes(file, "12345");
+    const std::string big = file + ".big";
+    write_bytes(big, std::string(131073, 'x'));
     remove(missing.c_str());
     const struct {
         std::string name;
@@ -94,6 +96,10 @@ TEST(Files, SaysWhatStoppedTheRead) {
         {file, {true, 5}, devsupport::read_done, nullptr, 0},
         {file, {false, 4}, devsupport::read_too_large, nullptr, 0},
         {file, {true, 4}, devsupport::read_too_large, nullptr, 0},
+        // Past a chunk of reading: one byte more than the most is refused,
+        // not cut off at the most.
+        {big, {true, 131072}, devsupport::read_too_large, nullptr, 0},
+        {big, {false, 131073}, devsupport::read_done, nullptr, 0},
         {directory, {true, SIZE_MAX}, devsupport::read_not_regular, "a directory", 0},
 #if defined(_WIN32)
         {directory, {}, devsupport::read_cannot_open, nullptr, 0},  // the C runtime opens no directory
@@ -110,8 +116,10 @@ TEST(Files, SaysWhatStoppedTheRead) {
         EXPECT_EQ(r.status, c.status) << what;
         EXPECT_STREQ(r.kind ? r.kind : "(none)", c.kind ? c.kind : "(none)") << what;
         if (c.error) EXPECT_EQ(r.error, c.error) << what;
+        if (r.status == devsupport::read_done) EXPECT_EQ(data.size(), c.name == big ? 131073u : 5u) << what;
     }
     remove(file.c_str());
+    remove(big.c_str());
 }
 
 #if !defined(_WIN32)

@@ -239,6 +239,36 @@ TEST(Xferhost, NamesAPluginThatCannotBeLoaded) {
     }
 }
 
+// A plug-in named by a bare file name is the file of that name in the
+// current directory, never one the library search path finds: here a copy
+// of RAWLINE_ by the same name on LD_LIBRARY_PATH (Linux) or in the
+// program's own directory (Windows), both searched before it.
+TEST(Xferhost, APluginNamedByAFileNameIsInTheCurrentDirectory) {
+#if defined(_WIN32)
+    const std::string name = "named-plugin.dll", suffix = ".dll", decoy = harness::stage_dir() + name;
+    const std::string staged = harness::stage_dir() + "DLLS\\XFER\\";
+#else
+    const std::string name = "named-plugin.so", suffix = ".so", decoy = tests_dir() + "search-path/" + name;
+    const std::string staged = harness::stage_dir() + "DLLS/XFER/";
+    std::filesystem::create_directory(tests_dir() + "search-path");
+    setenv("LD_LIBRARY_PATH", (tests_dir() + "search-path").c_str(), 1);
+#endif
+    write_file(decoy, fixture::slurp(staged + "Rawline_" + suffix));
+    remove(name.c_str());
+    outcome o = xferhost({name, "--keys", "esc"});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.out, "") << "the library search path's " << name << " was loaded";
+    write_file(name, fixture::slurp(staged + "Framing_" + suffix));
+    o = xferhost({name, "--keys", "esc"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.compare(0, 18, "name: \"ASTM 1381\"\n"), 0) << o.out;
+#if !defined(_WIN32)
+    unsetenv("LD_LIBRARY_PATH");
+#endif
+    remove(name.c_str());
+    remove(decoy.c_str());
+}
+
 TEST(Xferhost, WithoutATerminalOrKeysItSaysSoAndExitsTwo) {
     outcome o = xferhost({"framing"}, detached);
     EXPECT_EQ(o.status, 2);
@@ -301,6 +331,25 @@ TEST(Xferhost, TakesLongInputsFromFiles) {
     o = xferhost({"framing", "--params-file", tests_dir() + "no-such-file", "--keys", "esc"});
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("no-such-file"), std::string::npos) << o.err;
+    // Each file holds at most 1 MiB: one byte more is refused, naming the
+    // limit, and so is an endless one, before it fills the memory.
+    write_file(params, std::string(1048577, 'x'));
+    write_file(keys, std::string(1048576, ','));
+    std::vector<std::vector<std::string>> too_large = {{"framing", "--params-file", params, "--keys", "esc"},
+                                                       {"framing", "--keys-file", params}};
+#if !defined(_WIN32)
+    too_large.push_back({"framing", "--params-file", "/dev/zero", "--keys", "esc"});
+    too_large.push_back({"framing", "--keys-file", "/dev/zero"});
+#endif
+    for (const auto &args : too_large) {
+        o = xferhost(args);
+        EXPECT_EQ(o.status, 2) << args[2];
+        EXPECT_EQ(o.err, "xferhost: " + args[1] + ": " + args[2] + ": larger than 1 MiB, the most an input file may hold\n");
+    }
+    o = xferhost({"framing", "--keys-file", keys});  // exactly 1 MiB: empty names, refused as such
+    EXPECT_NE(o.err.find("unknown key name"), std::string::npos) << o.err;
+    remove(params.c_str());
+    remove(keys.c_str());
 }
 
 #if defined(_WIN32)
@@ -412,6 +461,10 @@ TEST(Xferhost, ScreenSetNumbersAreDecimal) {
         {{"--screen-set", "-07"}, "Framing_.L-07: cannot open", ""},
         {{"--fallback", "010"}, "", "text=\"" + escaped + "Framing_.L10\""},
         {{"--fallback", "-010"}, "", "text=\"" + escaped + "Framing_.L-10\""},
+        // The ends of the 16-bit range, and the hex form --attrs offers.
+        {{"--fallback", "-32768"}, "", "text=\"" + escaped + "Framing_.L-32768\""},
+        {{"--fallback", "32767"}, "", "text=\"" + escaped + "Framing_.L32767\""},
+        {{"--attrs", "0x70,0x2F,0x1f,0xFF"}, "", ""},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = {"framing", "--home", home, "--keys", "esc"};
@@ -423,6 +476,7 @@ TEST(Xferhost, ScreenSetNumbersAreDecimal) {
     }
     const std::vector<std::string> refused[] = {
         {"--screen-set", "0x10"}, {"--screen-set", " 9"}, {"--fallback", "0x7"}, {"--attrs", "1,2,3,0x"},
+        {"--fallback", "-32769"}, {"--fallback", "32768"}, {"--attrs", "0x70,0x2F,0x1F,0x100"},
     };
     for (const std::vector<std::string> &args : refused) {
         outcome o = xferhost({"framing", args[0], args[1], "--keys", "esc"});
@@ -630,6 +684,25 @@ TEST(Xferhost, FollowingTheCheckersAdviceGivesAFitFile) {
     EXPECT_EQ(o.status, 2) << o.err;
     remove(snowman.c_str());
 }
+
+#if defined(_WIN32)
+// The converter creates and names its files through the wide API: a
+// directory the ANSI code page cannot spell is written into, new or
+// replaced, and named as it is.
+TEST(Xferhost, ConvertsIntoADirectoryTheAnsiCodePageCannotSpell) {
+    const std::string from = std::string(XFER_SOURCE_DIR) + "/tests/toolkit/files/convert/spanish.utf8";
+    const std::string dir = tests_dir() + "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", out = dir + "\\out.L04";
+    CreateDirectoryW(devsupport::widened(dir).c_str(), nullptr);
+    for (int run = 0; run < 2; run++) {  // new, then replaced
+        outcome o = xferhost({"--convert", from, out});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err.find(": written to " + out + " in code page 437"), std::string::npos) << o.err;
+        EXPECT_EQ(fixture::slurp(out), fixture::slurp(std::string(XFER_SOURCE_DIR) + "/tests/toolkit/files/convert/spanish.L04"));
+    }
+    DeleteFileW(devsupport::widened(out).c_str());
+    RemoveDirectoryW(devsupport::widened(dir).c_str());
+}
+#endif
 
 #if !defined(_WIN32)
 // A hundred problems under a long path: every line whole, and the line

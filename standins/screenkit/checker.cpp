@@ -50,9 +50,9 @@ std::string cut_by(const std::string &text, size_t shown) {
 // A text the toolkit draws as WHAT, cut to SHOWN characters where it
 // holds more, and with a control character drawn as "?".
 void check_text(const std::string &file, int line, const std::string &what, const std::string &text, long shown,
-                const char *edge, std::vector<finding> &out) {
+                const char *edge, bool measured, std::vector<finding> &out) {
     size_t visible = shown < 0 ? 0 : static_cast<size_t>(shown);
-    if (text.size() > visible)
+    if (measured && text.size() > visible)
         out.push_back({line, at_line(file, line) + "warning: " + what + " " + quoted(text) + " is cut at " + edge +
                                  ": " + cut_by(text, visible)});
     for (unsigned char c : text) {
@@ -66,17 +66,21 @@ void check_text(const std::string &file, int line, const std::string &what, cons
 
 // What the operator sees of DIALOG that the author may not mean: texts cut
 // at the frame or at a field's width, control characters drawn as "?".
-void check_texts(const std::string &file, const sk::dialog_def &d, std::vector<finding> &out) {
-    if (!d.title.empty()) check_text(file, d.title_line, "the title", d.title, d.columns - 6, "the frame", out);
+// Texts written as UTF-8 are not MEASURED: their bytes are not what the
+// operator would see, and conversion may change their length.
+void check_texts(const std::string &file, const sk::dialog_def &d, bool measured, std::vector<finding> &out) {
+    const bool m = measured;
+    if (!d.title.empty()) check_text(file, d.title_line, "the title", d.title, d.columns - 6, "the frame", m, out);
     for (const sk::label &l : d.labels)
-        check_text(file, l.line, "label", l.text, d.columns - 1 - l.column, "the frame", out);
+        check_text(file, l.line, "label", l.text, d.columns - 1 - l.column, "the frame", m, out);
     for (const sk::field &f : d.fields) {
         const std::string n = "field " + sk::decimal(f.number) + "'s";
-        check_text(file, f.line, n + " text", f.text, f.width, ("its width " + sk::decimal(f.width)).c_str(), out);
+        check_text(file, f.line, n + " text", f.text, f.width, ("its width " + sk::decimal(f.width)).c_str(), m, out);
         if (f.kind == sk::MENU_ITEM && !f.prompt.empty())  // "[TEXT] PROMPT"
-            check_text(file, f.line, n + " prompt", f.prompt, d.columns - f.column - f.width - 4, "the frame", out);
+            check_text(file, f.line, n + " prompt", f.prompt, d.columns - f.column - f.width - 4, "the frame", m, out);
         else if (!f.prompt.empty())  // the reader makes a text field's prompt fit
-            check_text(file, f.line, n + " prompt", f.prompt, static_cast<long>(f.prompt.size()), "the frame", out);
+            check_text(file, f.line, n + " prompt", f.prompt, static_cast<long>(f.prompt.size()), "the frame", m,
+                       out);
     }
 }
 
@@ -86,7 +90,7 @@ void check_texts(const std::string &file, const sk::dialog_def &d, std::vector<f
 // as warnings, and what an author may not mean of a field the plug-in never
 // uses, as notes. False when a field is missing.
 bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_symbol *symbols, const int *fields,
-                  int field_count, std::string &out) {
+                  int field_count, bool measured, std::string &out) {
     bool fit = true;
     std::string uses;
     for (int i = 0; fields && i < field_count; i++) uses += (i == 0 ? "" : i + 1 == field_count ? " and " : ", ") + sk::decimal(fields[i]);
@@ -136,7 +140,7 @@ bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_sym
                                             "Enter or a click on it does nothing; ",
                                             "give it an exit value to make it a Cancel, or noselect"})});
     }
-    check_texts(file, d, said);
+    check_texts(file, d, measured, said);
     std::stable_sort(said.begin(), said.end(), [](const finding &a, const finding &b) { return a.line < b.line; });
     for (const finding &each : said) append_line(out, each.text);
     return fit;
@@ -146,18 +150,25 @@ bool check_dialog(const std::string &file, const sk::dialog_def &d, const sk_sym
 // written as UTF-8, and the operator would see line-drawing pairs ("\xC3\xBC",
 // u with two dots, shows as two box corners). Only the texts count: a
 // comment's bytes are never shown.
-void check_encoding(const std::string &file, const std::vector<sk::file_text> &texts, std::string &out) {
+// How many characters of the texts read as UTF-8; *FIRST the text of the
+// first, *CODE what it stands for.
+int utf8_characters(const std::vector<sk::file_text> &texts, const sk::file_text **first, unsigned *code) {
     int count = 0;
-    const sk::file_text *first = nullptr;
-    unsigned first_code = 0;
     for (const sk::file_text &t : texts) {
         for (size_t i = 0; i < t.text.size(); i++) {
             size_t length = sk::utf8_sequence(t.text, i);
             if (!length) continue;
-            if (!count++) first = &t, first_code = sk::utf8_code(t.text, i, length);
+            if (!count++) *first = &t, *code = sk::utf8_code(t.text, i, length);
             i += length - 1;
         }
     }
+    return count;
+}
+
+void check_encoding(const std::string &file, const std::vector<sk::file_text> &texts, std::string &out) {
+    const sk::file_text *first = nullptr;
+    unsigned first_code = 0;
+    int count = utf8_characters(texts, &first, &first_code);
     if (!count) return;
     std::string shown_as;
     for (unsigned char c : first->text) sk::utf8(shown_as, sk::glyph(c));
@@ -167,7 +178,7 @@ void check_encoding(const std::string &file, const std::vector<sk::file_text> &t
                          sk::character_name(first_code) + ", in " + quoted(first->text) +
                          ", which the operator would see as \"" + shown_as +
                          "\"; screen files are code page 437: convert the file with xferhost --convert " + file +
-                         " NEW-FILE");
+                         " NEW-FILE, then check that: whether the texts fit is judged after conversion");
 }
 
 // The report as it fits in SIZE bytes: whole lines, and where it does not
@@ -231,7 +242,10 @@ int screenkit_check(const char *file, const sk_symbol *symbols, const char *dial
                                  (names.empty() ? std::string("none") : "only " + names) + ")");
             fit = false;
         } else {
-            fit = check_dialog(f.name, *d, symbols, fields, field_count, out);
+            const sk::file_text *first = nullptr;
+            unsigned code = 0;
+            fit = check_dialog(f.name, *d, symbols, fields, field_count, utf8_characters(texts, &first, &code) == 0,
+                               out);
         }
     }
     check_encoding(f.name, texts, out);

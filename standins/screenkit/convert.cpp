@@ -1,15 +1,21 @@
 // Converting a screen file written as UTF-8 to code page 437, the toolkit's
-// character set, with the platform's own converter: iconv(3) on Linux,
-// WideCharToMultiByte on Windows. Nothing is written unless every character
-// converts.
+// character set, with one table on every platform, generated from the
+// Unicode Character Database (standins.py): the platforms' own converters
+// give different stand-ins for the same text. Nothing is written unless
+// every character converts.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "wide.h"
 #else
-#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "internal.h"
@@ -18,174 +24,299 @@ namespace {
 
 enum outcome { EXACT, STAND_IN, NONE };
 
-// The platform's converter, open for one file.
-struct converter {
-#if defined(_WIN32)
-    bool open(std::string &) { return true; }
-    void close() {}
-    // The character of the UTF-8 sequence SEQUENCE as code page 437 bytes.
-    outcome convert(const std::string &sequence, std::string &bytes) {
-        wchar_t wide[2];
-        int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, sequence.data(), static_cast<int>(sequence.size()),
-                                    wide, 2);
-        char out[16];
-        BOOL fallback = FALSE;
-        int m = n > 0 ? WideCharToMultiByte(437, WC_NO_BEST_FIT_CHARS, wide, n, out, sizeof out, nullptr, &fallback) : 0;
-        if (m > 0 && !fallback) {
-            bytes.assign(out, static_cast<size_t>(m));
-            return EXACT;
-        }
-        fallback = FALSE;  // Windows' best fit: a stand-in where there is one
-        m = n > 0 ? WideCharToMultiByte(437, 0, wide, n, out, sizeof out, nullptr, &fallback) : 0;
-        if (m <= 0 || fallback) return NONE;
-        bytes.assign(out, static_cast<size_t>(m));
-        return STAND_IN;
-    }
-#else
-    iconv_t exact = reinterpret_cast<iconv_t>(-1), loose = reinterpret_cast<iconv_t>(-1);
-    bool open(std::string &why) {
-        exact = iconv_open("IBM437", "UTF-8");
-        loose = iconv_open("IBM437//TRANSLIT", "UTF-8");
-        if (exact != reinterpret_cast<iconv_t>(-1) && loose != reinterpret_cast<iconv_t>(-1)) return true;
-        why = std::string("this system's iconv cannot convert to code page 437 (IBM437): ") + strerror(errno);
-        close();
-        return false;
-    }
-    void close() {
-        if (exact != reinterpret_cast<iconv_t>(-1)) iconv_close(exact);
-        if (loose != reinterpret_cast<iconv_t>(-1)) iconv_close(loose);
-        exact = loose = reinterpret_cast<iconv_t>(-1);
-    }
-    static bool run(iconv_t cd, const std::string &sequence, std::string &bytes) {
-        char in[8] = {}, out[32];
-        sequence.copy(in, sizeof in - 1);
-        char *from = in, *to = out;
-        size_t left = sequence.size(), room = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &from, &left, &to, &room) == static_cast<size_t>(-1) || left) return false;
-        bytes.assign(out, static_cast<size_t>(to - out));
-        return !bytes.empty();
-    }
-    // The character of the UTF-8 sequence SEQUENCE as code page 437 bytes;
-    // iconv's transliteration writes "?" for a character it has nothing for.
-    outcome convert(const std::string &sequence, std::string &bytes) {
-        if (run(exact, sequence, bytes)) return EXACT;
-        return run(loose, sequence, bytes) && bytes != "?" ? STAND_IN : NONE;
-    }
-#endif
+struct made_of {
+    unsigned code;
+    const char32_t *parts;  // what it is made of, one step at a time
+};
+struct code_range {
+    unsigned first, last;
+};
+struct composition {
+    unsigned base, mark, code;
 };
 
-using sk::at_line;
+#include "standins.inc"
 
-// Writes DATA to NAME whole or not at all: into a file beside it, then
-// renamed over it.
+template <typename T, size_t N> constexpr size_t count_of(const T (&)[N]) { return N; }
+
+// CODE's byte in code page 437, or -1 where it has none. Bytes below 0x20
+// and 0x7F are drawn as "?", so no character converts to them.
+int cp437_byte(unsigned code) {
+    if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
+    for (unsigned b = 0x80; b <= 0xFF; b++)
+        if (sk::glyph(static_cast<unsigned char>(b)) == code) return static_cast<int>(b);
+    return -1;
+}
+
+const char32_t *parts_of(unsigned code) {
+    const made_of *end = made_of_table + count_of(made_of_table);
+    const made_of *m = std::lower_bound(made_of_table, end, code, [](const made_of &e, unsigned c) { return e.code < c; });
+    return m != end && m->code == code ? m->parts : nullptr;
+}
+
+bool is_mark(unsigned code) {
+    const code_range *end = mark_table + count_of(mark_table);
+    const code_range *r = std::lower_bound(mark_table, end, code, [](const code_range &e, unsigned c) { return e.last < c; });
+    return r != end && r->first <= code;
+}
+
+// The character BASE and MARK compose to, or 0.
+unsigned composed(unsigned base, unsigned mark) {
+    const composition *end = composition_table + count_of(composition_table);
+    const composition *c = std::lower_bound(composition_table, end, composition{base, mark, 0},
+                                            [](const composition &a, const composition &b) {
+                                                return a.base != b.base ? a.base < b.base : a.mark < b.mark;
+                                            });
+    return c != end && c->base == base && c->mark == mark ? c->code : 0;
+}
+
+// CODE as code page 437 bytes: its own byte, or what code page 437 has of
+// the parts it is made of, part by part in their order, the combining marks
+// after a first part left out.
+outcome to_cp437(unsigned code, std::string &bytes) {
+    struct step {
+        unsigned code;
+        int depth;  // parts of parts: the data's chains are short
+    };
+    std::vector<step> todo = {{code, 0}};  // the next one last
+    std::string out;
+    bool exact = true;
+    while (!todo.empty()) {
+        step s = todo.back();
+        todo.pop_back();
+        int b = cp437_byte(s.code);
+        if (b >= 0) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        const char32_t *parts = s.depth < 8 ? parts_of(s.code) : nullptr;
+        if (!parts) return NONE;
+        exact = false;
+        for (size_t k = std::char_traits<char32_t>::length(parts); k-- > 0;)
+            if (k == 0 || !is_mark(parts[k])) todo.push_back({parts[k], s.depth + 1});
+    }
+    bytes += out;
+    return exact ? EXACT : STAND_IN;
+}
+
+// Whether OUT may be replaced by the converted SOURCE; WHY says why not.
+// A symbolic link is refused rather than replaced by a file of its own (its
+// target would keep the old text) or followed (the target may be anyone's);
+// a read-only file is the user's word that it stays as it is; and the
+// source converted over itself would be lost, a second run failing on the
+// converted bytes.
+#if defined(_WIN32)
+bool identity(const std::wstring &name, BY_HANDLE_FILE_INFORMATION &about) {
+    HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool known = GetFileInformationByHandle(h, &about) != 0;
+    CloseHandle(h);
+    return known;
+}
+#endif
+
+bool may_replace(const std::string &source, const std::string &out, std::string &why) {
+#if defined(_WIN32)
+    const std::wstring name = devsupport::widened(out);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT, directory = attributes & FILE_ATTRIBUTE_DIRECTORY,
+         read_only = attributes & FILE_ATTRIBUTE_READONLY;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    bool same = identity(devsupport::widened(source), a) && identity(name, b) &&
+                a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                a.nFileIndexLow == b.nFileIndexLow;
+#else
+    struct stat about, from;
+    if (lstat(out.c_str(), &about) != 0) return true;
+    bool link = S_ISLNK(about.st_mode), directory = S_ISDIR(about.st_mode);
+    bool read_only = !link && (about.st_mode & 0222) == 0;  // by its mode: root may write anything
+    bool same = stat(source.c_str(), &from) == 0 && stat(out.c_str(), &about) == 0 && from.st_dev == about.st_dev &&
+                from.st_ino == about.st_ino;
+#endif
+    if (same) why = source + " and " + out + " are the same file: write the converted file to another name";
+    else if (link) why = out + ": a symbolic link: write to the file it names, or remove the link first";
+    else if (directory) why = out + ": a directory, not a file to write";
+    else if (read_only) why = out + ": read-only: make it writable or remove it first";
+    return why.empty();
+}
+
+// Writes DATA to NAME whole or not at all: into a new file of its own
+// beside it, created so that it cannot be any file that is already there,
+// then renamed over NAME. A new NAME gets the mode new files get; a
+// replaced one keeps its own.
 bool write_whole(const std::string &name, const std::string &data, std::string &why) {
-    const std::string part = name + ".part";
-    FILE *f = fopen(part.c_str(), "wb");
-    if (!f) {
-        why = part + ": cannot create: " + strerror(errno);
+#if defined(_WIN32)
+    const std::wstring wide = devsupport::widened(name);
+    std::wstring part;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (unsigned n = 0; h == INVALID_HANDLE_VALUE && n < 100; n++) {
+        part = wide + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(n) + L".tmp";
+        h = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        why = name + ": cannot create: " + strerror(GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT);
         return false;
     }
-    bool written = fwrite(data.data(), 1, data.size(), f) == data.size() && fflush(f) == 0;
-    int error = errno;
-    if (fclose(f) != 0 && written) written = false, error = errno;
-#if defined(_WIN32)
-    bool renamed = written && MoveFileExA(part.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    DWORD wrote = 0;
+    bool written = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &wrote, nullptr) && wrote == data.size();
+    int error = written ? 0 : ENOSPC;
+    if (!CloseHandle(h) && written) written = false, error = EIO;
+    bool renamed = written && MoveFileExW(part.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     if (written && !renamed) error = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    if (renamed) return true;
+    DeleteFileW(part.c_str());
 #else
+    std::string part = name + ".XXXXXX";
+    int fd = mkstemp(&part[0]);
+    if (fd < 0) {
+        why = name + ": cannot create: " + strerror(errno);
+        return false;
+    }
+    struct stat old;
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = stat(name.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask;
+    bool written = fchmod(fd, mode) == 0;
+    for (size_t at = 0; written && at < data.size();) {
+        ssize_t n = write(fd, data.data() + at, data.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        at += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    int error = errno;
+    if (close(fd) != 0 && written) written = false, error = errno;
     bool renamed = written && rename(part.c_str(), name.c_str()) == 0;
     if (written && !renamed) error = errno;
-#endif
     if (renamed) return true;
-    remove(part.c_str());
+    unlink(part.c_str());
+#endif
     why = name + ": cannot write: " + strerror(error);
     return false;
 }
 
 const size_t MAX_PROBLEMS = 100;  // as the checker: then it says so and stops
 
+// The code point at DATA[I] and the length of its UTF-8 sequence; 0 where
+// none begins there.
+size_t code_at(const std::string &data, size_t i, unsigned &code) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c < 0x80) {
+        code = c;
+        return 1;
+    }
+    size_t length = sk::utf8_sequence(data, i);
+    code = length ? sk::utf8_code(data, i, length) : 0;
+    return length;
+}
+
 }  // namespace
+
+bool sk::convert_bytes(const std::string &source, const std::string &data, sk::conversion &c) {
+    c = sk::conversion();
+    c.mark = data.compare(0, 3, sk::utf8_mark) == 0;
+    bool in_text = false, in_comment = false;
+    int line = 1, bad_line = 0;
+    for (size_t i = c.mark ? 3 : 0; i < data.size() && c.problems.size() < MAX_PROBLEMS;) {
+        unsigned code;
+        size_t length = code_at(data, i, code);
+        if (!length) {
+            if (bad_line != line) {  // once a line: a file in code page 437 has many
+                char hex[8];
+                snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(data[i]));
+                c.problems.push_back(at_line(source, line) + "the byte " + hex + " is not UTF-8: is the file in "
+                                     "code page 437 already?");
+            }
+            bad_line = line;
+            i++;
+            continue;
+        }
+        // The combining marks after it: text in decomposed form (o and
+        // U+0301) converts as the composed form (ó) does. Only a letter
+        // takes them; a mark after a quote or a space stands alone.
+        size_t next = i + length;
+        bool letter = code >= 0x80 || ((code | 0x20) >= 'a' && (code | 0x20) <= 'z');
+        unsigned whole = code, dropped = 0;
+        for (unsigned mark; letter && next < data.size() && static_cast<unsigned char>(data[next]) >= 0x80;) {
+            size_t n = code_at(data, next, mark);
+            if (!n || !is_mark(mark)) break;
+            unsigned both = composed(whole, mark);
+            if (both) whole = both;
+            else if (!dropped) dropped = mark;
+            next += n;
+        }
+        if (code < 0x80 && next == i + 1) {  // ASCII stays as it is; only where a text runs matters
+            char ch = data[i];
+            c.out += ch;
+            if (ch == '\n') line++, in_text = in_comment = false;
+            else if (in_text && ch == '\\' && i + 1 < data.size() && data[i + 1] != '\n' &&
+                     static_cast<unsigned char>(data[i + 1]) < 0x80)
+                c.out += data[++i];
+            else if (!in_comment && ch == '"') in_text = !in_text;
+            else if (!in_text && ch == '#') in_comment = true;
+            i++;
+            continue;
+        }
+        i = next;
+        std::string character = sk::character_name(whole), bytes;
+        if (dropped) character += " with " + sk::character_name(dropped);
+        if (is_mark(whole)) {
+            c.problems.push_back(at_line(source, line) + character + " is a combining mark with no letter before it: "
+                                 "write the text without it, or with the letter it belongs to");
+            continue;
+        }
+        outcome how = to_cp437(whole, bytes);
+        if (how == NONE) {
+            c.problems.push_back(at_line(source, line) + character + " is not in code page 437, and it has no "
+                                 "stand-in there: write the text without it");
+            continue;
+        }
+        if (dropped) how = STAND_IN;
+        std::string written;  // a quote or backslash that stands in inside a text is escaped
+        for (char b : bytes) written += in_text && (b == '"' || b == '\\') ? std::string("\\") + b : std::string(1, b);
+        c.out += written;
+        c.converted++;
+        if (how == STAND_IN) {
+            c.stand_ins++;
+            std::string shown;
+            for (char b : written) sk::utf8(shown, sk::glyph(static_cast<unsigned char>(b)));
+            c.notes += at_line(source, line);
+            c.notes += "note: " + character;
+            c.notes += " is not in code page 437: written as " + shown + "\n";
+        }
+    }
+    if (c.problems.size() >= MAX_PROBLEMS)
+        c.problems.push_back(at_line(source, line) + sk::decimal(static_cast<int>(MAX_PROBLEMS)) +
+                             " problems so far; the rest of the file is not read");
+    return c.problems.empty();
+}
 
 extern "C" int screenkit_convert(const char *from, const char *to, char *report, int size) {
     const std::string source = from ? from : "", target = to ? to : "";
-    std::string data, why, out, said;
-    std::vector<std::string> problems;
-    converter platform;
-    size_t converted = 0, stand_ins = 0;
+    std::string data, why, said;
+    sk::conversion c;
     if (source.empty() || target.empty()) {
-        problems.push_back("screenkit_convert: no file name");
-    } else if (!sk::read_regular_file(source, data, why) || !platform.open(why)) {
-        problems.push_back(why.find(source + ":") == 0 ? why : source + ": " + why);
-    } else {
-        bool mark = data.compare(0, 3, sk::utf8_mark) == 0;
-        bool in_text = false, in_comment = false;
-        int line = 1, bad_line = 0;
-        for (size_t i = mark ? 3 : 0; i < data.size() && problems.size() < MAX_PROBLEMS;) {
-            unsigned char c = static_cast<unsigned char>(data[i]);
-            if (c < 0x80) {  // ASCII stays as it is; only where a text runs matters
-                out += static_cast<char>(c);
-                if (c == '\n') line++, in_text = in_comment = false;
-                else if (in_text && c == '\\' && i + 1 < data.size() && data[i + 1] != '\n' &&
-                         static_cast<unsigned char>(data[i + 1]) < 0x80)
-                    out += data[++i];
-                else if (!in_comment && c == '"') in_text = !in_text;
-                else if (!in_text && c == '#') in_comment = true;
-                i++;
-                continue;
-            }
-            size_t length = sk::utf8_sequence(data, i);
-            if (!length) {
-                if (bad_line != line) {  // once a line: a file in code page 437 has many
-                    char hex[8];
-                    snprintf(hex, sizeof hex, "%02X", c);
-                    problems.push_back(at_line(source, line) + "the byte " + hex + " is not UTF-8: is the file in "
-                                       "code page 437 already?");
-                }
-                bad_line = line;
-                i++;
-                continue;
-            }
-            std::string sequence = data.substr(i, length), bytes;
-            i += length;
-            const std::string character = sk::character_name(sk::utf8_code(sequence, 0, sequence.size()));
-            outcome how = platform.convert(sequence, bytes);
-            if (how == NONE) {
-                problems.push_back(at_line(source, line) + character + " is not in code page 437, and it has no "
-                                   "stand-in there: write the text without it");
-                continue;
-            }
-            std::string written;  // a quote or backslash that stands in inside a text is escaped
-            for (char b : bytes) written += in_text && (b == '"' || b == '\\') ? std::string("\\") + b : std::string(1, b);
-            out += written;
-            converted++;
-            if (how == STAND_IN) {
-                stand_ins++;
-                std::string shown;
-                for (char b : written) sk::utf8(shown, sk::glyph(static_cast<unsigned char>(b)));
-                said += at_line(source, line);
-                said += "note: " + character;
-                said += " is not in code page 437: written as " + shown + "\n";
-            }
-        }
-        if (problems.size() >= MAX_PROBLEMS)
-            problems.push_back(at_line(source, line) + sk::decimal(static_cast<int>(MAX_PROBLEMS)) +
-                               " problems so far; the rest of the file is not read");
-        platform.close();
-        if (problems.empty() && !write_whole(target, out, why)) problems.push_back(why);
-        if (problems.empty())
-            said += source + ": written to " + target + " in code page 437, " + sk::decimal(static_cast<int>(converted)) +
-                    (converted == 1 ? " character" : " characters") + " converted, " +
-                    sk::decimal(static_cast<int>(stand_ins)) + " of them with a stand-in" +
-                    (mark ? ", the byte-order mark left out" : "") + "\n";
+        c.problems.push_back("screenkit_convert: no file name");
+    } else if (!sk::read_regular_file(source, data, why, false)) {
+        c.problems.push_back(why.find(source + ":") == 0 ? why : source + ": " + why);
+    } else if (!may_replace(source, target, why) ||
+               (sk::convert_bytes(source, data, c) && !write_whole(target, c.out, why))) {
+        c.problems.push_back(why);
     }
-    if (!problems.empty()) {
-        said.clear();
-        for (const std::string &p : problems) said += p + "\n";
+    if (c.problems.empty())
+        said = c.notes + source + ": written to " + target + " in code page 437, " +
+               sk::decimal(static_cast<int>(c.converted)) + (c.converted == 1 ? " character" : " characters") +
+               " converted, " + sk::decimal(static_cast<int>(c.stand_ins)) + " of them with a stand-in" +
+               (c.mark ? ", the byte-order mark left out" : "") + "\n";
+    else {
+        for (const std::string &p : c.problems) said += p + "\n";
         said += (source.empty() ? "screenkit_convert" : source) + ": nothing written" + "\n";
     }
     if (report && size > 0) {
         std::string whole = sk::fitted_report(source, said, static_cast<size_t>(size));
         memcpy(report, whole.c_str(), whole.size() + 1);
     }
-    return problems.empty() ? 0 : 1;
+    return c.problems.empty() ? 0 : 1;
 }

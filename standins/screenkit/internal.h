@@ -58,7 +58,20 @@ struct file_text {
 bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                       std::vector<std::string> *all = nullptr, std::vector<file_text> *texts = nullptr);
 // Reads a whole regular file of at most 1 MiB; false with "name: why".
-bool read_regular_file(const std::string &name, std::string &data, std::string &error);
+// Windows: NAME is the host's 8-bit text (HOST_TEXT), or UTF-8 where it
+// is valid UTF-8, as the converter's names are.
+bool read_regular_file(const std::string &name, std::string &data, std::string &error, bool host_text = true);
+// A screen file's bytes converted from UTF-8 to code page 437 (convert.cpp).
+struct conversion {
+    std::string out;                    // the converted file
+    std::string notes;                  // "FILE:LINE: note: ..." of each stand-in
+    std::vector<std::string> problems;  // what stops it, each with its line
+    size_t converted = 0, stand_ins = 0;  // characters outside ASCII; those of them with a stand-in
+    bool mark = false;                  // a byte-order mark left out
+};
+// Converts DATA, the bytes of the file SOURCE (named in the messages);
+// false when a problem stops it, and then C.out is not to be used.
+bool convert_bytes(const std::string &source, const std::string &data, conversion &c);
 extern const char utf8_mark[4];  // the byte-order mark some editors put first in a UTF-8 file
 void forget_files();  // the handed list and the refusal, as screenkit_reset() does
 

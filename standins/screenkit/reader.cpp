@@ -391,11 +391,11 @@ const char sk::utf8_mark[4] = "\xEF\xBB\xBF";
 
 // Only a regular file is read: a FIFO would block the open for ever, a
 // device or a directory holds no screen file.
-bool sk::read_regular_file(const std::string &name, std::string &data, std::string &error) {
+bool sk::read_regular_file(const std::string &name, std::string &data, std::string &error, bool host_text) {
     devsupport::read_rules rules;
     rules.regular_only = true;
     rules.most = MAX_FILE;
-    rules.host_text = true;  // the plug-in's name, as the host's 8-bit text
+    rules.host_text = host_text;  // the plug-in's name, as the host's 8-bit text
     devsupport::file_read r = devsupport::read_file(name, &data, rules);
     switch (r.status) {
     case devsupport::read_done: return true;

@@ -220,9 +220,10 @@ SCREENKIT_API void screenkit_refuse_files(int on);
 SCREENKIT_API int screenkit_check(const char *file, const sk_symbol *symbols, const char *dialog,
                                   const int *fields, int field_count, char *report, int size);
 /* Converts the screen file FROM, written as UTF-8, to code page 437 in TO,
- * with the platform's converter (iconv on Linux, WideCharToMultiByte on
- * Windows); a leading byte-order mark is left out. A character code page
- * 437 lacks gets the converter's stand-in, each said in REPORT
+ * the same on every platform; a leading byte-order mark is left out. On
+ * Windows the names are UTF-8 where they are valid UTF-8, else ANSI text.
+ * TO is refused when it is FROM, a symbolic link, a directory or read-only.
+ * A character code page 437 lacks gets its stand-in, each said in REPORT
  * ("file:line: note: ..."). 0 when TO was written whole; else 1, and
  * nothing written: REPORT names every character without a stand-in and
  * every byte that is not UTF-8, with its line. REPORT, as the checker's,

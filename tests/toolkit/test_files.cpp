@@ -6,7 +6,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -267,13 +271,16 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
     // only, one such character, capital names, and words of the file that
     // hold terminal control sequences.
     const std::string marked = "marked.scr", binary = "binary.scr", comment = "comment.scr", one = "one.scr",
-                      capitals = "capitals.scr", control = "control.scr";
+                      capitals = "capitals.scr", control = "control.scr", full = "full.scr", del = "del.scr";
     const std::string popup = "dialog popup\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n"
                               "  field 0 my_gmenu_funcs at 7 4 width 2 text \"OK\"\n";
     spill(marked, "\xEF\xBB\xBF" "screenkit 1\n" + popup + "end\n");
     spill(binary, std::string("MZ\x90\0\x03\0\0\0\n\xC3\xBC\xC3\xA4 \"\xE2\x80\x99\"\n", 20));
     spill(comment, "screenkit 1\n# f\xC3\xBCr die Bl\xC3\xB6" "cke\n" + popup + "end\n");
     spill(one, "screenkit 1\n" + popup + "  label 2 3 \"caf\xC3\xA9\" # \xC3\xA9\nend\n");
+    spill(del, "screenkit 1\n" + popup + "  label 2 3 \"a\\x7Fb\\x01\\x02\"\nend\n");
+    // 38 characters, as many as the frame shows, in 39 bytes.
+    spill(full, "screenkit 1\n" + popup + "  label 2 3 \"" + std::string(37, 'x') + "\xC3\xA9\"\nend\n");
     spill(capitals, "screenkit 1\ndialog popup\n  size 9 42\n  class SEDWIN_CLASS\n  border BD_PROMPT\n"
                     "  field 0 MY_GMENU_FUNCS at 7 4 width 2 text \"OK\"\nend\n");
     spill(control, "screenkit 1\ndialog \x1B[2J\n  size 9 42\ndialog \x1B]0;x\x07\n  size 9 42\n"
@@ -288,6 +295,7 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
                                 "value to make it a Cancel, or noselect";
     const std::string thrown = " only): what the operator types there is thrown away";
     const std::string convert = "; screen files are code page 437: convert the file with xferhost --convert ";
+    const std::string after = " NEW-FILE, then check that: whether the texts fit is judged after conversion";
     const struct {
         std::string file;
         const char *dialog;
@@ -326,16 +334,24 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
         {utf8, "popup", framing, 3, 0,
          {utf8 + ":8: warning: 3 characters in the texts look like UTF-8, the first, \xC3\xBC (U+00FC), in "
                  "\"ohne blk (\\xC3\\xBCblich)\", which the operator would see as \"ohne blk (\xE2\x94\x9C"
-                 "\xE2\x95\x9D" "blich)\"" + convert + utf8 + " NEW-FILE"}},
+                 "\xE2\x95\x9D" "blich)\"" + convert + utf8 + after}},
         {one, "popup", nullptr, 0, 0,
          {one + ":7: warning: 1 character in the texts looks like UTF-8, \xC3\xA9 (U+00E9), in \"caf\\xC3\\xA9\", "
-                "which the operator would see as \"caf\xE2\x94\x9C\xE2\x8C\x90\"" + convert + one + " NEW-FILE"}},
+                "which the operator would see as \"caf\xE2\x94\x9C\xE2\x8C\x90\"" + convert + one + after}},
+        // DEL is drawn as "?" as the controls are; one warning a text, for its first.
+        {del, "popup", nullptr, 0, 0,
+         {del + ":7: warning: the control character \\x7F in label \"a\\x7Fb\\x01\\x02\" is drawn as \"?\""}},
+        // Its bytes are not what the operator sees: no word of a cut.
+        {full, "popup", nullptr, 0, 0,
+         {full + ":7: warning: 1 character in the texts looks like UTF-8, \xC3\xA9 (U+00E9), in \"" +
+          std::string(37, 'x') + "\\xC3\\xA9\", which the operator would see as \"" + std::string(37, 'x') +
+          "\xE2\x94\x9C\xE2\x8C\x90\"" + convert + full + after}},
         {comment, "popup", nullptr, 0, 0, {}},
         {french, "popup", framing, 3, 0,
          {french + ":8: warning: 10 characters in the texts look like UTF-8, the first, \xC3\xA9 (U+00E9), in "
                    "\"Comment les messages de la ligne sont encadr\\xC3\\xA9s :\", which the operator would see "
                    "as \"Comment les messages de la ligne sont encadr\xE2\x94\x9C\xE2\x8C\x90s :\"" + convert +
-                   french + " NEW-FILE"}},
+                   french + after}},
         // The mark is named, and a binary file is only not a screen file.
         {marked, "popup", nullptr, 0, 1,
          {marked + ":1: not a screen file: it begins with a UTF-8 byte-order mark (the bytes EF BB BF), so it was "
@@ -379,7 +395,7 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         EXPECT_EQ(lines, c.lines) << c.file << " " << c.dialog;
     }
-    for (const std::string &path : {marked, binary, comment, one, capitals, control}) remove(path.c_str());
+    for (const std::string &path : {marked, binary, comment, one, capitals, control, full, del}) remove(path.c_str());
 }
 
 // What the checker says of a text is what the operator sees of it.
@@ -534,18 +550,14 @@ TEST_F(files, refuses_what_is_not_a_regular_file_at_once) {
 }
 
 // A UTF-8 file converted as the checker advises is whole and fit: each
-// character code page 437 has becomes its byte, each one it lacks the
-// platform's stand-in, said with its line; nothing is written unless every
+// character code page 437 has becomes its byte, each one it lacks its
+// stand-in, said with its line; nothing is written unless every
 // character converts.
 TEST_F(files, converts_a_utf8_file_whole_or_not_at_all) {
     static const int framing[] = {0, 3, 4};
     const std::string french = file("check/french.utf8"), out = "converted.L01", marked = "marked.utf8",
                       quotes = "quotes.utf8", bad = "unconvertible.utf8";
-#if defined(_WIN32)
-    const char *oe = "o";  // Windows' best fit for the ligature
-#else
-    const char *oe = "oe";  // iconv's transliteration
-#endif
+    const char *oe = "oe";
     const std::string apostrophe = ": note: \xE2\x80\x99 (U+2019) is not in code page 437: written as '";
     spill(marked, std::string("\xEF\xBB\xBF") + slurp(french));
     spill(quotes, "screenkit 1\ndialog popup\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n"
@@ -617,6 +629,255 @@ TEST_F(files, converts_a_utf8_file_whole_or_not_at_all) {
     EXPECT_EQ(std::string(report), file("nosuch.utf8") + ": cannot open: " + strerror(ENOENT) + "\n" +
                                        file("nosuch.utf8") + ": nothing written\n");
     for (const std::string &path : {out, marked, quotes, bad}) remove(path.c_str());
+}
+
+// The same source gives the same screen file on every platform: the
+// Polish and Spanish sets, composed or decomposed (o and U+0301, as some
+// tools write it), convert to the bytes kept beside them, and those are
+// fit for FRAMING_ with nothing to say.
+TEST_F(files, converts_polish_and_spanish_to_the_same_bytes_everywhere) {
+    static const int framing[] = {0, 3, 4};
+    const std::string out = "converted.L03";
+    const struct {
+        const char *from, *expected, *summary;
+    } cases[] = {
+        {"convert/polish.utf8", "convert/polish.L03", "33 characters converted, 32 of them with a stand-in"},
+        {"convert/polish-nfd.utf8", "convert/polish.L03", "33 characters converted, 32 of them with a stand-in"},
+        {"convert/spanish.utf8", "convert/spanish.L04", "13 characters converted, 3 of them with a stand-in"},
+        {"convert/spanish-nfd.utf8", "convert/spanish.L04", "13 characters converted, 3 of them with a stand-in"},
+    };
+    symbols s;
+    for (const auto &c : cases) {
+        remove(out.c_str());
+        char report[8192];
+        EXPECT_EQ(screenkit_convert(file(c.from).c_str(), out.c_str(), report, sizeof report), 0) << c.from << "\n"
+                                                                                                  << report;
+        EXPECT_NE(std::string(report).find(": written to " + out + " in code page 437, " + c.summary),
+                  std::string::npos) << c.from << "\n" << report;
+        EXPECT_EQ(slurp(out), slurp(file(c.expected))) << c.from;
+        char check[4096];
+        EXPECT_EQ(screenkit_check(out.c_str(), s.list, "popup", framing, 3, check, sizeof check), 0) << c.from;
+        EXPECT_STREQ(check, "") << c.from;
+    }
+    remove(out.c_str());
+}
+
+// One stand-in for each character, whichever platform converts: a letter
+// without its accent or stroke, the ligatures and thorn spelt out, the
+// typographic punctuation as its ASCII form (escaped inside a text).
+TEST_F(files, gives_each_character_one_stand_in) {
+    const std::string from = "standin.utf8", out = "standin.L01";
+    const struct {
+        const char *text;      // inside a label
+        const char *written;   // what the label holds after conversion
+        const char *note;      // what the first note says it is written as; "" none
+    } cases[] = {
+        {"\xE2\x80\xA6", "...", "..."},                           // …
+        {"\xE2\x80\x9E" "a\xE2\x80\x9D", "\\\"a\\\"", "\\\""},  // „a”
+        {"\xE2\x80\x9A" "a\xE2\x80\x98", ",a'", ","},              // ‚a‘
+        {"\xE2\x80\x93\xE2\x80\x94", "--", "-"},                  // – —
+        {"\xC5\x82\xC4\x91\xC3\xB8\xC4\xB1\xC4\xA7\xC5\xA7", "ldoiht", "l"},  // ł đ ø ı ħ ŧ
+        {"\xC3\xBE\xC3\xB0\xC5\x93\xC5\x92", "thdoeOE", "th"},  // þ ð œ Œ
+        {"\xC3\x9F\xC3\xA6\xC3\x86", "\xE1\x91\x92", ""},          // ß æ Æ: code page 437 has them
+        {"\xC5\x80", "l\xFA", "l\xC2\xB7"},                       // ŀ: l and the middle dot, as Catalan writes it
+        {"\xEF\xAC\x81", "fi", "fi"},                               // the ligature ﬁ
+        {"\xC7\x96", "\x81", "\xC3\xBC"},                            // ǖ: ü, the macron left out
+        {"o\xCC\x81", "\xA2", ""},                                  // o and U+0301: ó
+        {"a\xCC\xA8", "a", "a"},                                     // a and U+0328: ą
+        {"u\xCC\x88\xCC\x84", "\x81", "\xC3\xBC"},                   // u, U+0308, U+0304: ǖ
+        {"x\xCC\x81", "x", "x"},                                     // no x with acute: x
+        {"\xE2\x82\xAC", "EUR", "EUR"},                             // €
+        {"\xE2\x9C\x93", "\xFB", "\xE2\x88\x9A"},                     // ✓: the mark
+        // An escaped quote does not end the text: the stand-in after it is escaped.
+        {"\\\"x\xE2\x80\x9C", "\\\"x\\\"", "\\\""},
+    };
+    for (const auto &c : cases) {
+        spill(from, std::string("screenkit 1\nlabel 1 1 \"") + c.text + "\"\n");
+        char report[4096];
+        EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << c.text << "\n" << report;
+        EXPECT_EQ(slurp(out), std::string("screenkit 1\nlabel 1 1 \"") + c.written + "\"\n") << c.text;
+        std::string r = report;
+        size_t at = r.find(" is not in code page 437: written as ");
+        std::string note = at == std::string::npos ? "" : r.substr(at + 37, r.find('\n', at) - at - 37);
+        EXPECT_EQ(note, c.note) << c.text << "\n" << report;
+    }
+    // A combining mark after a quote belongs to no letter: said, nothing written.
+    remove(out.c_str());
+    spill(from, "screenkit 1\nlabel 1 1 \"\xCC\x81\"\n");
+    char report[4096];
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 1);
+    EXPECT_EQ(std::string(report), from + ":2: \xCC\x81 (U+0301) is a combining mark with no letter before it: write "
+                                          "the text without it, or with the letter it belongs to\n" +
+                                       from + ": nothing written\n");
+    EXPECT_EQ(slurp(out), "");
+    for (const std::string &path : {from, out}) remove(path.c_str());
+}
+
+// Every letter of the Latin blocks that the languages written in Latin
+// script use (Latin-1, Extended-A and -B, Extended Additional) gets a
+// stand-in; only four phonetic signs no orthography uses have none.
+TEST_F(files, every_latin_letter_converts) {
+    std::string data;
+    ASSERT_EQ(devsupport::read_file(SCREENKIT_UNICODE_DATA "/UnicodeData.txt", &data).status, devsupport::read_done);
+    const unsigned phonetic[] = {0x018D, 0x01A6, 0x01AA, 0x01BE};
+    std::string source = "screenkit 1\n";
+    std::vector<unsigned> letters;
+    std::istringstream in(data);
+    for (std::string line; std::getline(in, line);) {
+        unsigned code = static_cast<unsigned>(strtoul(line.c_str(), nullptr, 16));
+        std::string category = line.substr(line.find(';', line.find(';') + 1) + 1, 2);
+        bool latin = (code >= 0xC0 && code <= 0x24F) || (code >= 0x1E00 && code <= 0x1EFF);
+        if (!latin || (category != "Lu" && category != "Ll" && category != "Lt")) continue;
+        if (std::find(std::begin(phonetic), std::end(phonetic), code) != std::end(phonetic)) continue;
+        letters.push_back(code);
+        char utf8[8] = {};
+        if (code < 0x800) utf8[0] = static_cast<char>(0xC0 | code >> 6), utf8[1] = static_cast<char>(0x80 | (code & 0x3F));
+        else utf8[0] = static_cast<char>(0xE0 | code >> 12), utf8[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+             utf8[2] = static_cast<char>(0x80 | (code & 0x3F));
+        source += std::string("# ") + utf8 + "\n";
+    }
+    EXPECT_GT(letters.size(), 600u);  // the blocks are there to be read
+    const std::string from = "latin.utf8", out = "latin.L01";
+    spill(from, source);
+    std::vector<char> report(1 << 20);
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report.data(), static_cast<int>(report.size())), 0)
+        << report.data();
+    std::istringstream written(slurp(out));
+    std::string line;
+    std::getline(written, line);
+    for (unsigned code : letters) {
+        ASSERT_TRUE(std::getline(written, line));
+        EXPECT_GT(line.size(), 2u) << std::hex << code;
+        EXPECT_TRUE(isalpha(static_cast<unsigned char>(line[2])) || static_cast<unsigned char>(line[2]) >= 0x80 ||
+                    line[2] == '\'' || isdigit(static_cast<unsigned char>(line[2])))
+            << std::hex << code << ": " << line;
+    }
+    for (const std::string &path : {from, out}) remove(path.c_str());
+}
+
+// The names in DIRECTORY, sorted.
+std::vector<std::string> entries(const std::string &directory) {
+    std::vector<std::string> names;
+#if defined(_WIN32)
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((directory + "\\*").c_str(), &found);
+    for (bool more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found))
+        if (strcmp(found.cFileName, ".") && strcmp(found.cFileName, "..")) names.push_back(found.cFileName);
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+#else
+    DIR *d = opendir(directory.c_str());
+    for (struct dirent *e; d && (e = readdir(d));)
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    if (d) closedir(d);
+#endif
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void make_dir(const std::string &path) {
+#if defined(_WIN32)
+    CreateDirectoryA(path.c_str(), nullptr);
+#else
+    mkdir(path.c_str(), 0755);
+#endif
+}
+
+void remove_dir(const std::string &path) {
+#if defined(_WIN32)
+    RemoveDirectoryA(path.c_str());
+#else
+    rmdir(path.c_str());
+#endif
+}
+
+void make_read_only(const std::string &path, bool read_only) {
+#if defined(_WIN32)
+    SetFileAttributesA(path.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+#else
+    chmod(path.c_str(), read_only ? 0444 : 0644);
+#endif
+}
+
+// What the converter writes over: never a file of the user's beside OUT
+// (its own temporary file cannot be one), never the source itself, nor a
+// read-only file, a symbolic link or a directory; each refusal names what
+// is refused and leaves everything as it was, nothing of its own behind.
+TEST_F(files, converts_only_over_what_it_may_replace) {
+    const std::string dir = "safe-out", from = dir + "/set.utf8", out = dir + "/set.L04";
+    make_dir(dir);
+    const std::string source = slurp(file("convert/spanish.utf8")), converted = slurp(file("convert/spanish.L04"));
+    spill(from, source);
+    spill(out + ".part", "the user's own");
+    char report[4096];
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << report;
+    EXPECT_EQ(slurp(out), converted);
+    EXPECT_EQ(slurp(out + ".part"), "the user's own");
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"set.L04", "set.L04.part", "set.utf8"}));
+    remove((out + ".part").c_str());
+
+    const struct {
+        std::string to, message;
+    } refused[] = {
+        {from, from + " and " + from + " are the same file: write the converted file to another name"},
+        {out, out + ": read-only: make it writable or remove it first"},
+        {dir + "/sub", dir + "/sub: a directory, not a file to write"},
+#if !defined(_WIN32)
+        {dir + "/link", dir + "/link: a symbolic link: write to the file it names, or remove the link first"},
+        {dir + "/hard", from + " and " + dir + "/hard are the same file: write the converted file to another name"},
+#endif
+    };
+    spill(out, "kept");
+    make_read_only(out, true);
+    make_dir(dir + "/sub");
+#if !defined(_WIN32)
+    spill(dir + "/target", "kept");
+    ASSERT_EQ(symlink("target", (dir + "/link").c_str()), 0);
+    ASSERT_EQ(link(from.c_str(), (dir + "/hard").c_str()), 0);
+#endif
+    const std::vector<std::string> before = entries(dir);
+    for (const auto &c : refused) {
+        EXPECT_EQ(screenkit_convert(from.c_str(), c.to.c_str(), report, sizeof report), 1) << c.to;
+        EXPECT_EQ(std::string(report), c.message + "\n" + from + ": nothing written\n");
+        EXPECT_EQ(entries(dir), before) << c.to;
+    }
+    EXPECT_EQ(slurp(from), source);
+    EXPECT_EQ(slurp(out), "kept");
+#if !defined(_WIN32)
+    EXPECT_EQ(slurp(dir + "/target"), "kept");
+    // A write that fails (the file size limit here) leaves nothing behind.
+    make_read_only(out, false);
+    remove(out.c_str());
+    struct rlimit was, small = {100, 100};
+    getrlimit(RLIMIT_FSIZE, &was);
+    small.rlim_max = was.rlim_max;
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    int status = screenkit_convert(from.c_str(), out.c_str(), report, sizeof report);
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(std::string(report), out + ": cannot write: " + strerror(EFBIG) + "\n" + from + ": nothing written\n");
+    std::vector<std::string> left = before;
+    left.erase(std::find(left.begin(), left.end(), "set.L04"));
+    EXPECT_EQ(entries(dir), left);
+    // A file written new gets the mode new files get; one replaced keeps its own.
+    mode_t mask = umask(022);
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << report;
+    struct stat about;
+    EXPECT_EQ(stat(out.c_str(), &about), 0);
+    EXPECT_EQ(about.st_mode & 07777, 0644u);
+    chmod(out.c_str(), 0640);
+    EXPECT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << report;
+    EXPECT_EQ(stat(out.c_str(), &about), 0);
+    EXPECT_EQ(about.st_mode & 07777, 0640u);
+    umask(mask);
+#endif
+    make_read_only(out, false);
+    for (const std::string &name : entries(dir)) {
+        remove((dir + "/" + name).c_str());
+        remove_dir(dir + "/" + name);
+    }
+    remove_dir(dir);
 }
 
 }  // namespace
