@@ -69,10 +69,13 @@ name_uuid(rawline_component "component ${binding_name} DLLS/XFER/Rawline_.dll")
 name_uuid(remember_component "component ${binding_name} HOSTDIR")
 name_uuid(release_component "component ${binding_name} ${release_file}")
 name_uuid(xferdir_component "component ${binding_name} DLLS/XFER kept")
-# An absolute HOSTDIR: a drive letter and a separator, or a UNC path. The
-# conditions have no pattern match, so the letters are spelled out (~<< is
-# "begins with", ignoring case).
-set(absolute_hostdir "HOSTDIR &lt;&lt; \"\\\\\"")
+# An absolute HOSTDIR: a drive letter and a separator, or a UNC path, but
+# no device path (\\.\ or \\?\): the search finds the host through one,
+# while the directories resolve with the separators folded, below the
+# drive's root (\\.\C:\Host installed into C:\C:\Host). The conditions
+# have no pattern match, so the letters are spelled out (~<< is "begins
+# with", ignoring case).
+set(absolute_hostdir "(HOSTDIR &lt;&lt; \"\\\\\" AND NOT HOSTDIR &lt;&lt; \"\\\\.\\\" AND NOT HOSTDIR &lt;&lt; \"\\\\?\\\")")
 foreach(letter A B C D E F G H I J K L M N O P Q R S T U V W X Y Z)
   string(APPEND absolute_hostdir " OR HOSTDIR ~&lt;&lt; \"${letter}:\\\"")
 endforeach()

@@ -165,7 +165,7 @@ registry_name=$(msiinfo export "$msi_old" Registry | tr -d '\r' | awk -F'\t' '$4
 # The refusals' messages name what was given (Wine does not show them: the
 # table must hold them so).
 launch_message() { msiinfo export "$1" LaunchCondition | tr -d '\r' | awk -F'\t' -v c="$2" 'index($1, c) == 1 { print $2 }'; }
-case $(launch_message "$msi_old" 'NOT HOSTDIR OR HOSTDIR << ') in
+case $(launch_message "$msi_old" 'NOT HOSTDIR OR (HOSTDIR << ') in
   *'HOSTDIR="[HOSTDIR]" is not an absolute path'*) ;;
   *) fail "the refusal of a HOSTDIR that is not absolute does not show the HOSTDIR given" ;;
 esac
@@ -186,10 +186,12 @@ expect_products ""
 
 # A HOSTDIR that is not absolute, from a current directory below which it
 # would land, while a host of that name is at the drive's root: refused,
-# nothing written anywhere. "current directory|HOSTDIR" a line.
+# nothing written anywhere. A device path (\\.\, \\?\) finds the host,
+# but its directories resolve below the drive's root. "current
+# directory|HOSTDIR" a line.
 while IFS='|' read -r cwd given; do
   IN=$drive_c/$cwd msiexec 67 "HOSTDIR=$given from C:\\$cwd" /i "$(winepath_of "$msi_old")" "HOSTDIR=$given" &&
-    refused_by "NOT HOSTDIR OR HOSTDIR << "
+    refused_by "NOT HOSTDIR OR (HOSTDIR << "
   nothing_of_ours "HOSTDIR=$given"
   [ -z "$(remembered)" ] || fail "HOSTDIR=$given: remembered $(remembered)"
 done <<'EOF_CASES'
@@ -199,6 +201,8 @@ deploy|C:Lab\Host
 deploy|\Lab\Host
 deploy|.\Lab\Host
 deploy|..\Lab\Host
+deploy|\\.\C:\Lab\Host
+deploy|\\?\C:\Lab\Host
 EOF_CASES
 expect_products ""
 
