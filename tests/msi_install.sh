@@ -4,14 +4,14 @@
 # hostlib.dll, another plug-in) whose checksums must never change:
 #   refused, with nothing written anywhere: without HOSTDIR, into a directory
 #   without DLLS\XFER, with a HOSTDIR that is not absolute (found at the
-#   drive's root or under the current directory), and, once installed, with
-#   another HOSTDIR; install 1.0, with the release file beside DLLS; the same
-#   package again repairs, with the same HOSTDIR or none (msiexec /fa does
-#   not work under Wine: it must still say so); upgrade to a build of 1.1
-#   (HOSTDIR remembered); 1.0 again refused as a downgrade; removal takes
-#   exactly our files, also from a host whose DLLS\XFER was empty, and the
-#   guide's own command lines do what it says. At the end no file of ours
-#   is left anywhere.
+#   drive's root or under the current directory) or a device path, and,
+#   once installed, with another HOSTDIR (a removal too) or, without one,
+#   with the installed host gone; install 1.0, with the release file beside
+#   DLLS; the same package again repairs, with the same HOSTDIR or none
+#   (msiexec /fa does not work under Wine: it must still say so); upgrade to
+#   a build of 1.1 (HOSTDIR remembered); 1.0 again refused as a downgrade;
+#   removal takes exactly our files, also from a host whose DLLS\XFER was
+#   empty, and the guide's own command lines do what it says. At the end no file of ours is left anywhere.
 #   msi_install.sh BUILD_DIR WINE
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -169,9 +169,13 @@ case $(launch_message "$msi_old" 'NOT HOSTDIR OR (HOSTDIR << ') in
   *'HOSTDIR="[HOSTDIR]" is not an absolute path'*) ;;
   *) fail "the refusal of a HOSTDIR that is not absolute does not show the HOSTDIR given" ;;
 esac
-case $(launch_message "$msi_old" 'REMOVE OR NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR') in
+case $(launch_message "$msi_old" 'NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR') in
   *'installed in [REMEMBERED_HOSTDIR], not in HOSTDIR="[HOSTDIR]"'*'msiexec /x'*) ;;
   *) fail "the refusal of another HOSTDIR does not name the installed directory, the one given and what to do" ;;
+esac
+case $(launch_message "$msi_old" 'REMOVE OR HOSTDIR OR NOT REMEMBERED_HOSTDIR') in
+  *'installed in [REMEMBERED_HOSTDIR], which has no DLLS\XFER'*'msiexec /x'*) ;;
+  *) fail "the refusal of a repair or upgrade whose host is gone does not name the installed directory and what to do" ;;
 esac
 
 msiexec 67 "without HOSTDIR" /i "$msi_old" &&
@@ -220,7 +224,7 @@ XFERDIR $host_windows\\DLLS\\XFER\\" ] || fail "the remembered values are '$(rem
 # Installed, another HOSTDIR is refused, with DLLS\XFER there or not: no
 # second copy, and the first stays as it is.
 msiexec 67 "another HOSTDIR once installed" /i "$msi_old" HOSTDIR="$other_windows" &&
-  refused_by "REMOVE OR NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
+  refused_by "NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
 msiexec 67 "another HOSTDIR without DLLS\\XFER once installed" /i "$msi_old" HOSTDIR="$(winepath_of "$not_a_host")"
 tree_files "$other_host" | diff "$work/other-before" - >/dev/null && [ -z "$(cd "$other_host" && ls DLLS/XFER/*.dll ./*.txt 2>/dev/null)" ] ||
   fail "another HOSTDIR received files: $(cd "$other_host" && find . -type f | tr '\n' ' ')"
@@ -228,6 +232,20 @@ tree_files "$other_host" | diff "$work/other-before" - >/dev/null && [ -z "$(cd 
   fail "another HOSTDIR without DLLS\\XFER now holds: $(cd "$not_a_host" && find . | tr '\n' ' ')"
 plugins_are "$sums_old"
 [ "$(remembered | head -1)" = "HOSTDIR $host_windows\\" ] || fail "another HOSTDIR became the remembered one: $(remembered)"
+# A removal told another HOSTDIR would take that directory's files and
+# leave ours, owned by no product.
+msiexec 67 "removal naming another HOSTDIR" /x "$msi_old" HOSTDIR="$other_windows" &&
+  refused_by "NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
+plugins_are "$sums_old"
+expect_products "xfer plug-ins FRAMING_ and RAWLINE_ $version"
+# The host taken away (uninstalled, or its disk not there): the same
+# package again without HOSTDIR is refused, and puts no tree in its place.
+mv "$host" "$work/host away"
+msiexec 67 "the same package again, the host gone" /i "$msi_old" &&
+  refused_by "REMOVE OR HOSTDIR OR NOT REMEMBERED_HOSTDIR"
+[ ! -e "$host" ] || fail "the same package again, the host gone, made: $(cd "$host" && find . | tr '\n' ' ')"
+rm -rf "$host"
+mv "$work/host away" "$host"
 
 # Gone or damaged, the same package puts the released bytes back: without
 # HOSTDIR, and with the installed one spelt in other letters' case and
@@ -272,7 +290,7 @@ expect_products "xfer plug-ins FRAMING_ and RAWLINE_ 1.1"
 cmp -s "$host/$base_new.txt" "$sums_new" && [ ! -e "$host/$base.txt" ] ||
   fail "after the upgrade the release files are: $(cd "$host" && ls xfer-plugins-*.txt 2>/dev/null | tr '\n' ' ')"
 msiexec 67 "upgrade to 1.1 with another HOSTDIR" /i "$msi_new" HOSTDIR="$other_windows" &&
-  refused_by "REMOVE OR NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
+  refused_by "NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
 
 msiexec 67 "downgrade to $version" /i "$msi_old" HOSTDIR="$host_windows" &&
   refused_by "NOT WIX_DOWNGRADE_DETECTED"
