@@ -11,7 +11,8 @@
 #   (msiexec /fa does not work under Wine: it must still say so); upgrade to
 #   a build of 1.1 (HOSTDIR remembered); 1.0 again refused as a downgrade;
 #   removal takes exactly our files, also from a host whose DLLS\XFER was
-#   empty, and the guide's own command lines do what it says. At the end no file of ours is left anywhere.
+#   empty or deleted by hand, and the guide's own command lines do what it
+#   says. At the end no file of ours is left anywhere.
 #   msi_install.sh BUILD_DIR WINE
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -313,7 +314,15 @@ msiexec 67 "without HOSTDIR after the removal" /i "$msi_new" &&
 no_plugins "without HOSTDIR after the removal"
 msiexec 0 "install 1.1 into the other host" /i "$msi_new" HOSTDIR="$other_windows"
 (cd "$other_host" && sha256sum --quiet -c "$base_new.txt") || fail "the other host does not hold 1.1"
-msiexec 0 "removal by product code" /x "$(msi_product_code "$msi_new")"
+# Its DLLS\XFER deleted by hand (the plug-ins with it): the removal takes
+# the rest of ours, and leaves DLLS and the host directory, though empty.
+mv "$other_host/DLLS/XFER" "$work/xfer away"
+msiexec 0 "removal by product code, DLLS\\XFER gone" /x "$(msi_product_code "$msi_new")"
+[ "$(cd "$other_host" 2>/dev/null && find . | sort | tr '\n' ' ')" = ". ./DLLS " ] ||
+  fail "the removal with DLLS\\XFER gone left the other host as: '$(cd "$other_host" 2>/dev/null && find . | tr '\n' ' ')'"
+rm "$work/xfer away/Framing_.dll" "$work/xfer away/Rawline_.dll"
+mkdir -p "$other_host/DLLS"
+mv "$work/xfer away" "$other_host/DLLS/XFER"
 tree_files "$other_host" | diff "$work/other-before" - >/dev/null || fail "the other host is not as it was after the removal"
 expect_products ""
 
