@@ -2,8 +2,8 @@
 # The Windows Installer package under Wine's msiexec, in a Wine prefix of its
 # own, against fake host installations that hold host files (screen files,
 # hostlib.dll, another plug-in) whose checksums must never change:
-#   refused, with nothing written anywhere: without HOSTDIR, into a directory
-#   without DLLS\XFER, with a HOSTDIR that is not absolute (found at the
+#   refused, with nothing written anywhere: without HOSTDIR, per user,
+#   into a directory without DLLS\XFER, with a HOSTDIR that is not absolute (found at the
 #   drive's root or under the current directory) or a device path, and,
 #   once installed, with another HOSTDIR (a removal too) or, without one,
 #   with the installed host gone; install 1.0, with the release file beside
@@ -187,6 +187,13 @@ msiexec 67 "HOSTDIR without DLLS\\XFER" /i "$msi_old" HOSTDIR="$(winepath_of "$n
   refused_by "REMOVE OR HOST_XFER_DIR OR "
 [ "$(cd "$not_a_host" && find . | sort | tr '\n' ' ')" = ". ./hostlib.dll " ] ||
   fail "the directory without DLLS\\XFER now holds: $(cd "$not_a_host" && find . | tr '\n' ' ')"
+expect_products ""
+# Per user, in the host: refused (its removal would take the host's
+# DLLS\XFER), nothing written.
+msiexec 67 "a per-user installation" /i "$msi_old" HOSTDIR="$host_windows" ALLUSERS= &&
+  refused_by "REMOVE OR ALLUSERS = 1"
+no_plugins "a per-user installation"
+host_untouched "a per-user installation"
 expect_products ""
 
 # A HOSTDIR that is not absolute, from a current directory below which it
