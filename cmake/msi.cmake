@@ -69,10 +69,15 @@ name_uuid(rawline_component "component ${binding_name} DLLS/XFER/Rawline_.dll")
 name_uuid(remember_component "component ${binding_name} HOSTDIR")
 name_uuid(release_component "component ${binding_name} ${release_file}")
 name_uuid(xferdir_component "component ${binding_name} DLLS/XFER kept")
-# An absolute HOSTDIR: a drive letter and a separator, or a UNC path. The
-# conditions have no pattern match, so the letters are spelled out (~<< is
-# "begins with", ignoring case).
-set(absolute_hostdir "HOSTDIR &lt;&lt; \"\\\\\"")
+name_uuid(dlls_component "component ${binding_name} DLLS kept")
+name_uuid(hostdir_component "component ${binding_name} HOSTDIR kept")
+# An absolute HOSTDIR: a drive letter and a separator, or a UNC path, but
+# no device path (\\.\ or \\?\): the search finds the host through one,
+# while the directories resolve with the separators folded, below the
+# drive's root (\\.\C:\Host installed into C:\C:\Host). The conditions
+# have no pattern match, so the letters are spelled out (~<< is "begins
+# with", ignoring case).
+set(absolute_hostdir "(HOSTDIR &lt;&lt; \"\\\\\" AND NOT HOSTDIR &lt;&lt; \"\\\\.\\\" AND NOT HOSTDIR &lt;&lt; \"\\\\?\\\")")
 foreach(letter A B C D E F G H I J K L M N O P Q R S T U V W X Y Z)
   string(APPEND absolute_hostdir " OR HOSTDIR ~&lt;&lt; \"${letter}:\\\"")
 endforeach()
@@ -97,13 +102,14 @@ frozen_run("wixl" ${WIXL} -a x86 -o ${unsigned} ${work}/plugins.wxs)
 # when [HOSTDIR]\DLLS\XFER exists (the doubled separator of a HOSTDIR that
 # ends in one is harmless). The upgrade row takes in the same version too,
 # so that a different build of it replaces the installed one instead of
-# standing beside it. wixl drops Permanent: the component that keeps
-# DLLS\XFER gets its attribute (msidbComponentAttributesPermanent) here.
+# standing beside it. wixl drops Permanent: the components that keep
+# HOSTDIR, DLLS and DLLS\XFER get its attribute
+# (msidbComponentAttributesPermanent) here.
 set(queries
   "CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` CHAR(255), `Depth` SHORT PRIMARY KEY `Signature_`, `Parent`, `Path`)"
   "INSERT INTO `DrLocator` (`Signature_`, `Path`, `Depth`) VALUES ('HostXferDir', '[HOSTDIR]\\DLLS\\XFER', 0)"
   "INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('HOST_XFER_DIR', 'HostXferDir')"
-  "UPDATE `Component` SET `Attributes` = 16 WHERE `Component` = 'HostXferDir'"
+  "UPDATE `Component` SET `Attributes` = 16 WHERE `Component` = 'HostXferDir' OR `Component` = 'HostDllsDir' OR `Component` = 'HostDir'"
   "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
   "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('{${upgrade_code}}', '${VERSION}', 513, 'WIX_UPGRADE_DETECTED')")
 set(arguments "")

@@ -2,16 +2,17 @@
 # The Windows Installer package under Wine's msiexec, in a Wine prefix of its
 # own, against fake host installations that hold host files (screen files,
 # hostlib.dll, another plug-in) whose checksums must never change:
-#   refused, with nothing written anywhere: without HOSTDIR, into a directory
-#   without DLLS\XFER, with a HOSTDIR that is not absolute (found at the
-#   drive's root or under the current directory), and, once installed, with
-#   another HOSTDIR; install 1.0, with the release file beside DLLS; the same
-#   package again repairs, with the same HOSTDIR or none (msiexec /fa does
-#   not work under Wine: it must still say so); upgrade to a build of 1.1
-#   (HOSTDIR remembered); 1.0 again refused as a downgrade; removal takes
-#   exactly our files, also from a host whose DLLS\XFER was empty, and the
-#   guide's own command lines do what it says. At the end no file of ours
-#   is left anywhere.
+#   refused, with nothing written anywhere: without HOSTDIR, per user,
+#   into a directory without DLLS\XFER, with a HOSTDIR that is not absolute (found at the
+#   drive's root or under the current directory) or a device path, and,
+#   once installed, with another HOSTDIR (a removal too) or, without one,
+#   with the installed host gone; install 1.0, with the release file beside
+#   DLLS; the same package again repairs, with the same HOSTDIR or none
+#   (msiexec /fa does not work under Wine: it must still say so); upgrade to
+#   a build of 1.1 (HOSTDIR remembered); 1.0 again refused as a downgrade;
+#   removal takes exactly our files, also from a host whose DLLS\XFER was
+#   empty or deleted by hand, and the guide's own command lines do what it
+#   says. At the end no file of ours is left anywhere.
 #   msi_install.sh BUILD_DIR WINE
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -165,13 +166,17 @@ registry_name=$(msiinfo export "$msi_old" Registry | tr -d '\r' | awk -F'\t' '$4
 # The refusals' messages name what was given (Wine does not show them: the
 # table must hold them so).
 launch_message() { msiinfo export "$1" LaunchCondition | tr -d '\r' | awk -F'\t' -v c="$2" 'index($1, c) == 1 { print $2 }'; }
-case $(launch_message "$msi_old" 'NOT HOSTDIR OR HOSTDIR << ') in
+case $(launch_message "$msi_old" 'NOT HOSTDIR OR (HOSTDIR << ') in
   *'HOSTDIR="[HOSTDIR]" is not an absolute path'*) ;;
   *) fail "the refusal of a HOSTDIR that is not absolute does not show the HOSTDIR given" ;;
 esac
-case $(launch_message "$msi_old" 'REMOVE OR NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR') in
+case $(launch_message "$msi_old" 'NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR') in
   *'installed in [REMEMBERED_HOSTDIR], not in HOSTDIR="[HOSTDIR]"'*'msiexec /x'*) ;;
   *) fail "the refusal of another HOSTDIR does not name the installed directory, the one given and what to do" ;;
+esac
+case $(launch_message "$msi_old" 'REMOVE OR HOSTDIR OR NOT REMEMBERED_HOSTDIR') in
+  *'installed in [REMEMBERED_HOSTDIR], which has no DLLS\XFER'*'msiexec /x'*) ;;
+  *) fail "the refusal of a repair or upgrade whose host is gone does not name the installed directory and what to do" ;;
 esac
 
 msiexec 67 "without HOSTDIR" /i "$msi_old" &&
@@ -183,13 +188,22 @@ msiexec 67 "HOSTDIR without DLLS\\XFER" /i "$msi_old" HOSTDIR="$(winepath_of "$n
 [ "$(cd "$not_a_host" && find . | sort | tr '\n' ' ')" = ". ./hostlib.dll " ] ||
   fail "the directory without DLLS\\XFER now holds: $(cd "$not_a_host" && find . | tr '\n' ' ')"
 expect_products ""
+# Per user, in the host: refused (its removal would take the host's
+# DLLS\XFER), nothing written.
+msiexec 67 "a per-user installation" /i "$msi_old" HOSTDIR="$host_windows" ALLUSERS= &&
+  refused_by "REMOVE OR ALLUSERS = 1"
+no_plugins "a per-user installation"
+host_untouched "a per-user installation"
+expect_products ""
 
 # A HOSTDIR that is not absolute, from a current directory below which it
 # would land, while a host of that name is at the drive's root: refused,
-# nothing written anywhere. "current directory|HOSTDIR" a line.
+# nothing written anywhere. A device path (\\.\, \\?\) finds the host,
+# but its directories resolve below the drive's root. "current
+# directory|HOSTDIR" a line.
 while IFS='|' read -r cwd given; do
   IN=$drive_c/$cwd msiexec 67 "HOSTDIR=$given from C:\\$cwd" /i "$(winepath_of "$msi_old")" "HOSTDIR=$given" &&
-    refused_by "NOT HOSTDIR OR HOSTDIR << "
+    refused_by "NOT HOSTDIR OR (HOSTDIR << "
   nothing_of_ours "HOSTDIR=$given"
   [ -z "$(remembered)" ] || fail "HOSTDIR=$given: remembered $(remembered)"
 done <<'EOF_CASES'
@@ -199,6 +213,8 @@ deploy|C:Lab\Host
 deploy|\Lab\Host
 deploy|.\Lab\Host
 deploy|..\Lab\Host
+deploy|\\.\C:\Lab\Host
+deploy|\\?\C:\Lab\Host
 EOF_CASES
 expect_products ""
 
@@ -216,7 +232,7 @@ XFERDIR $host_windows\\DLLS\\XFER\\" ] || fail "the remembered values are '$(rem
 # Installed, another HOSTDIR is refused, with DLLS\XFER there or not: no
 # second copy, and the first stays as it is.
 msiexec 67 "another HOSTDIR once installed" /i "$msi_old" HOSTDIR="$other_windows" &&
-  refused_by "REMOVE OR NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
+  refused_by "NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
 msiexec 67 "another HOSTDIR without DLLS\\XFER once installed" /i "$msi_old" HOSTDIR="$(winepath_of "$not_a_host")"
 tree_files "$other_host" | diff "$work/other-before" - >/dev/null && [ -z "$(cd "$other_host" && ls DLLS/XFER/*.dll ./*.txt 2>/dev/null)" ] ||
   fail "another HOSTDIR received files: $(cd "$other_host" && find . -type f | tr '\n' ' ')"
@@ -224,6 +240,20 @@ tree_files "$other_host" | diff "$work/other-before" - >/dev/null && [ -z "$(cd 
   fail "another HOSTDIR without DLLS\\XFER now holds: $(cd "$not_a_host" && find . | tr '\n' ' ')"
 plugins_are "$sums_old"
 [ "$(remembered | head -1)" = "HOSTDIR $host_windows\\" ] || fail "another HOSTDIR became the remembered one: $(remembered)"
+# A removal told another HOSTDIR would take that directory's files and
+# leave ours, owned by no product.
+msiexec 67 "removal naming another HOSTDIR" /x "$msi_old" HOSTDIR="$other_windows" &&
+  refused_by "NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
+plugins_are "$sums_old"
+expect_products "xfer plug-ins FRAMING_ and RAWLINE_ $version"
+# The host taken away (uninstalled, or its disk not there): the same
+# package again without HOSTDIR is refused, and puts no tree in its place.
+mv "$host" "$work/host away"
+msiexec 67 "the same package again, the host gone" /i "$msi_old" &&
+  refused_by "REMOVE OR HOSTDIR OR NOT REMEMBERED_HOSTDIR"
+[ ! -e "$host" ] || fail "the same package again, the host gone, made: $(cd "$host" && find . | tr '\n' ' ')"
+rm -rf "$host"
+mv "$work/host away" "$host"
 
 # Gone or damaged, the same package puts the released bytes back: without
 # HOSTDIR, and with the installed one spelt in other letters' case and
@@ -268,7 +298,7 @@ expect_products "xfer plug-ins FRAMING_ and RAWLINE_ 1.1"
 cmp -s "$host/$base_new.txt" "$sums_new" && [ ! -e "$host/$base.txt" ] ||
   fail "after the upgrade the release files are: $(cd "$host" && ls xfer-plugins-*.txt 2>/dev/null | tr '\n' ' ')"
 msiexec 67 "upgrade to 1.1 with another HOSTDIR" /i "$msi_new" HOSTDIR="$other_windows" &&
-  refused_by "REMOVE OR NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
+  refused_by "NOT HOSTDIR OR NOT REMEMBERED_HOSTDIR"
 
 msiexec 67 "downgrade to $version" /i "$msi_old" HOSTDIR="$host_windows" &&
   refused_by "NOT WIX_DOWNGRADE_DETECTED"
@@ -291,7 +321,15 @@ msiexec 67 "without HOSTDIR after the removal" /i "$msi_new" &&
 no_plugins "without HOSTDIR after the removal"
 msiexec 0 "install 1.1 into the other host" /i "$msi_new" HOSTDIR="$other_windows"
 (cd "$other_host" && sha256sum --quiet -c "$base_new.txt") || fail "the other host does not hold 1.1"
-msiexec 0 "removal by product code" /x "$(msi_product_code "$msi_new")"
+# Its DLLS\XFER deleted by hand (the plug-ins with it): the removal takes
+# the rest of ours, and leaves DLLS and the host directory, though empty.
+mv "$other_host/DLLS/XFER" "$work/xfer away"
+msiexec 0 "removal by product code, DLLS\\XFER gone" /x "$(msi_product_code "$msi_new")"
+[ "$(cd "$other_host" 2>/dev/null && find . | sort | tr '\n' ' ')" = ". ./DLLS " ] ||
+  fail "the removal with DLLS\\XFER gone left the other host as: '$(cd "$other_host" 2>/dev/null && find . | tr '\n' ' ')'"
+rm "$work/xfer away/Framing_.dll" "$work/xfer away/Rawline_.dll"
+mkdir -p "$other_host/DLLS"
+mv "$work/xfer away" "$other_host/DLLS/XFER"
 tree_files "$other_host" | diff "$work/other-before" - >/dev/null || fail "the other host is not as it was after the removal"
 expect_products ""
 

@@ -8,9 +8,10 @@
 # is the unsigned build's; a signed plug-in still loads and
 # runs its dialog under Wine; the key shows up in no log, cache or package;
 # settings that cannot sign (a directory for a file, a key in a build tree,
-# an encrypted key without its passphrase) are refused with a message that
-# names them; an installation of the signed MSI passes the auditor's checks;
-# and the given, unsigned, tree says it is unsigned.
+# an encrypted key without its passphrase or with a wrong one) are refused
+# with a message that names them, and with its passphrase it signs; an
+# installation of the signed MSI passes the auditor's checks; and the
+# given, unsigned, tree says it is unsigned.
 #   signed_release.sh BUILD_DIR WINE OBJDUMP
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -180,16 +181,32 @@ elif ! grep -q 'Connecting to http://127.0.0.1:9/' "$work/stamped.log"; then
   fail "XFER_SIGN_TIMESTAMP_URL did not reach osslsigncode:"; cat "$work/stamped.log"
 fi
 
-# An encrypted key without XFER_SIGN_PASS_FILE: the build says so and names
-# the setting (osslsigncode alone says "bad password read").
+# An encrypted key: without XFER_SIGN_PASS_FILE the build says so and names
+# the setting (osslsigncode alone says "bad password read"); with a wrong
+# passphrase in it, it names that file; with the right one it signs.
+# "what|passphrase file|what the build says" a line, an empty one signs.
 openssl pkey -in "$keys/signing.key" -aes256 -passout file:"$keys/passphrase" -out "$keys/encrypted.key" 2>>"$keys/openssl.log"
-if { configure "$work/encrypted" -DXFER_SIGN_CERT="$keys/signing.pem" -DXFER_SIGN_KEY="$keys/encrypted.key" &&
-     cmake --build "$work/encrypted" --target ship; } >"$work/encrypted.log" 2>&1; then
-  fail "signed with an encrypted key and no passphrase"
-elif ! tr -s ' \n' '  ' <"$work/encrypted.log" | grep -qF "is encrypted and no passphrase was given. Give a file holding it with -DXFER_SIGN_PASS_FILE=<file>"; then
-  fail "an encrypted key without XFER_SIGN_PASS_FILE does not say so:"; tail -20 "$work/encrypted.log"
-fi
-rm -rf "$work/encrypted"
+printf 'not the passphrase' >"$keys/wrong-passphrase"
+encrypted=(
+  "no passphrase||is encrypted and no passphrase was given. Give a file holding it with -DXFER_SIGN_PASS_FILE=<file>"
+  "a wrong passphrase|$keys/wrong-passphrase|the passphrase in XFER_SIGN_PASS_FILE ($keys/wrong-passphrase) does not open the key $keys/encrypted.key"
+  "its passphrase|$keys/passphrase|"
+)
+for row in "${encrypted[@]}"; do
+  IFS='|' read -r what pass_file message <<<"$row"
+  status=0
+  { configure "$work/encrypted" -DXFER_SIGN_CERT="$keys/signing.pem" -DXFER_SIGN_KEY="$keys/encrypted.key" \
+      -DXFER_SIGN_PASS_FILE="$pass_file" && cmake --build "$work/encrypted" --target ship; } >"$work/encrypted.log" 2>&1 || status=$?
+  if [ -z "$message" ]; then
+    [ $status = 0 ] && verify test-ca "$work/encrypted/ship/DLLS/XFER/Framing_.dll" ||
+      { fail "an encrypted key with $what does not sign:"; tail -20 "$work/encrypted.log"; }
+  elif [ $status = 0 ]; then
+    fail "signed with an encrypted key and $what"
+  elif ! tr -s ' \n' '  ' <"$work/encrypted.log" | grep -qF "$message"; then
+    fail "an encrypted key with $what does not say '$message':"; tail -20 "$work/encrypted.log"
+  fi
+  rm -rf "$work/encrypted"
+done
 
 # The auditor's checks on an installed workstation: the signed MSI
 # installed by Wine's msiexec (a prefix of its own) into a host tree, then
