@@ -3,7 +3,8 @@
 // write is known before it runs.
 //
 // Input: the choices of the text, a piece at a time: ASCII (lines, quotes,
-// backslashes, '#'), a character code page 437 has, one it lacks, or a
+// backslashes, '#'), a character code page 437 has (now and then written
+// decomposed, a letter and a combining mark), one it lacks, or a
 // byte that is not UTF-8; a byte-order mark first or not.
 //
 // What must hold:
@@ -80,6 +81,19 @@ struct piece {
 // some without; and any code point outside it now and then.
 const unsigned lacking_codes[] = {0x2019, 0x201C, 0x201D, 0x0153, 0x0152, 0x00F8, 0x20AC, 0x2603, 0x2713,
                                   0x00C0, 0x00E3, 0x0160, 0x2026, 0x00A9, 0x1F600, 0x0410, 0x4E2D, 0x2014};
+// Blocks without combining marks, for any code point now and then: a mark
+// joins the character before it, so it is no piece of its own.
+const struct {
+    unsigned first, last;
+} markless[] = {{0x0100, 0x02FF}, {0x0370, 0x0482}, {0x1E00, 0x1FFF}, {0x2100, 0x2BFF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}};
+// Letters written decomposed, a base and a combining mark, whose composed
+// form code page 437 has: they convert as that one character.
+const struct {
+    char base;
+    unsigned mark, composed;
+} decomposed[] = {{'e', 0x0301, 0x00E9}, {'a', 0x0301, 0x00E1}, {'o', 0x0301, 0x00F3}, {'n', 0x0303, 0x00F1},
+                  {'u', 0x0308, 0x00FC}, {'A', 0x0308, 0x00C4}, {'E', 0x0301, 0x00C9}, {'c', 0x0327, 0x00E7},
+                  {'e', 0x0300, 0x00E8}, {'a', 0x030A, 0x00E5}, {'i', 0x0302, 0x00EE}, {'N', 0x0303, 0x00D1}};
 const char *const not_utf8_bytes[] = {"\x80", "\xC3", "\xFF", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF5\x80\x80\x80"};
 
 std::vector<piece> text_of(fuzz::choices &c, bool *mark) {
@@ -97,27 +111,44 @@ std::vector<piece> text_of(fuzz::choices &c, bool *mark) {
             break;
         }
         case 2:
-        case 3:
-        case 4: {
+        case 3: {
             p.kind = in_code_page;
             p.code = fuzz::cp437_high[c.pick(128)];
+            break;
+        }
+        case 4: {
+            p.kind = in_code_page;
+            // After a backslash the base letter would be an escape's.
+            if (!c.one_in(2) || (!pieces.empty() && pieces.back().bytes == "\\")) {
+                p.code = fuzz::cp437_high[c.pick(128)];
+                break;
+            }
+            const auto &d = decomposed[c.pick(sizeof decomposed / sizeof decomposed[0])];
+            p.code = d.composed;
+            p.bytes = std::string(1, d.base);
+            fuzz::utf8(p.bytes, d.mark);
             break;
         }
         case 5:
         case 6: {
             p.kind = lacking;
-            p.code = c.one_in(4) ? 0x100 + static_cast<unsigned>(c.pick(0xD700 - 0x100))
-                                 : lacking_codes[c.pick(sizeof lacking_codes / sizeof lacking_codes[0])];
+            if (c.one_in(4)) {
+                const auto &b = markless[c.pick(sizeof markless / sizeof markless[0])];
+                p.code = b.first + static_cast<unsigned>(c.pick(static_cast<int>(b.last - b.first + 1)));
+            } else {
+                p.code = lacking_codes[c.pick(sizeof lacking_codes / sizeof lacking_codes[0])];
+            }
             if (cp437_byte(p.code) >= 0) p.kind = in_code_page;
             break;
         }
         default:
-            if (!c.one_in(4)) continue;
+            // Two such pieces side by side can make one whole character.
+            if (!c.one_in(4) || (!pieces.empty() && pieces.back().kind == not_utf8)) continue;
             p.kind = not_utf8;
             p.bytes = not_utf8_bytes[c.pick(sizeof not_utf8_bytes / sizeof not_utf8_bytes[0])];
             break;
         }
-        if (p.kind == in_code_page || p.kind == lacking) fuzz::utf8(p.bytes, p.code);
+        if ((p.kind == in_code_page || p.kind == lacking) && p.bytes.empty()) fuzz::utf8(p.bytes, p.code);
         pieces.push_back(p);
         if (p.bytes == "\n") line++;
     }
