@@ -17,7 +17,8 @@
 //    character the code page has as its byte, the byte-order mark left out,
 //    and each character it lacks as the stand-in its note says, the notes
 //    in the text's order, each on that character's line and naming its
-//    code point; its last line counts the characters outside ASCII and
+//    code point, a quote or backslash of a stand-in inside a quoted text
+//    written escaped; its last line counts the characters outside ASCII and
 //    those with a stand-in.
 #include <stdint.h>
 #include <stdio.h>
@@ -202,6 +203,40 @@ void check_refusal(const std::vector<piece> &pieces, const std::vector<std::stri
     }
 }
 
+// Which pieces stand inside a quoted text, read from the format's rules for
+// a line: '#' outside a text starts a comment, '"' outside a comment opens
+// or closes a text, a backslash in a text takes the byte after it, a line end
+// ends both. A character right after such a backslash is left out (-1): the
+// file is not a valid screen file there anyway.
+std::vector<int> inside_texts(const std::vector<piece> &pieces) {
+    std::vector<int> inside;
+    bool text = false, comment = false, escaped = false;
+    for (const piece &p : pieces) {
+        if (p.kind != ascii) {
+            inside.push_back(escaped ? -1 : text);
+            escaped = false;
+            continue;
+        }
+        inside.push_back(text);
+        const char b = p.bytes[0];
+        if (b == '\n') text = comment = escaped = false;
+        else if (escaped) escaped = false;
+        else if (text && b == '\\') escaped = true;
+        else if (!comment && b == '"') text = !text;
+        else if (!text && b == '#') comment = true;
+    }
+    return inside;
+}
+
+// A stand-in inside a text keeps the text whole: each quote and backslash
+// of it written escaped, as \" and \\.
+void check_stand_in_escaped_in_text(const std::vector<unsigned> &shown, const std::string &note) {
+    for (size_t i = 0; i < shown.size(); i++) {
+        if (shown[i] == '\\' && i + 1 < shown.size() && (shown[i + 1] == '"' || shown[i + 1] == '\\')) i++;
+        else if (shown[i] == '"' || shown[i] == '\\') broken("a quote or backslash standing in inside a text is not escaped", note);
+    }
+}
+
 void check_conversion(const std::vector<piece> &pieces, const std::vector<std::string> &report) {
     if (exists(to + ".part")) broken("the file written into first is left beside the target");
     FILE *f = fopen(to.c_str(), "rb");
@@ -213,7 +248,9 @@ void check_conversion(const std::vector<piece> &pieces, const std::vector<std::s
 
     std::string want;
     size_t note = 0, outside = 0, stand_ins = 0;
-    for (const piece &p : pieces) {
+    const std::vector<int> in_text = inside_texts(pieces);
+    for (size_t k = 0; k < pieces.size(); k++) {
+        const piece &p = pieces[k];
         if (p.kind == not_utf8) broken("a byte that is not UTF-8 was converted");
         if (p.kind == ascii) {
             want += p.bytes;
@@ -236,6 +273,7 @@ void check_conversion(const std::vector<piece> &pieces, const std::vector<std::s
                                                                               std::to_string(p.line) + ")");
         std::vector<unsigned> shown;
         if (!code_points(l.substr(as + 37), shown) || shown.empty()) broken("a stand-in's note shows no stand-in", l);
+        if (in_text[k] == 1) check_stand_in_escaped_in_text(shown, l);
         for (unsigned code : shown) {
             const int b = cp437_byte(code);
             if (b < 0) broken("a stand-in shown with a character code page 437 lacks", l);
