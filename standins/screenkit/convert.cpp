@@ -122,7 +122,7 @@ bool may_replace(const std::string &source, const std::string &out, std::string 
     DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
     bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT, directory = attributes & FILE_ATTRIBUTE_DIRECTORY,
-         read_only = attributes & FILE_ATTRIBUTE_READONLY;
+         read_only = attributes & FILE_ATTRIBUTE_READONLY, special = false;
     BY_HANDLE_FILE_INFORMATION a, b;
     bool same = identity(devsupport::widened(source), a) && identity(name, b) &&
                 a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
@@ -132,12 +132,15 @@ bool may_replace(const std::string &source, const std::string &out, std::string 
     if (lstat(out.c_str(), &about) != 0) return true;
     bool link = S_ISLNK(about.st_mode), directory = S_ISDIR(about.st_mode);
     bool read_only = !link && (about.st_mode & 0222) == 0;  // by its mode: root may write anything
+    // A device or a FIFO would be replaced by a regular file: /dev/null among them.
+    bool special = !link && !directory && !S_ISREG(about.st_mode);
     bool same = stat(source.c_str(), &from) == 0 && stat(out.c_str(), &about) == 0 && from.st_dev == about.st_dev &&
                 from.st_ino == about.st_ino;
 #endif
     if (same) why = source + " and " + out + " are the same file: write the converted file to another name";
     else if (link) why = out + ": a symbolic link: write to the file it names, or remove the link first";
     else if (directory) why = out + ": a directory, not a file to write";
+    else if (special) why = out + ": not a regular file (a device, a FIFO or a socket): write to a file";
     else if (read_only) why = out + ": read-only: make it writable or remove it first";
     return why.empty();
 }

@@ -824,6 +824,8 @@ TEST_F(files, converts_only_over_what_it_may_replace) {
 #if !defined(_WIN32)
         {dir + "/link", dir + "/link: a symbolic link: write to the file it names, or remove the link first"},
         {dir + "/hard", from + " and " + dir + "/hard are the same file: write the converted file to another name"},
+        // Renamed over, a FIFO or a device (/dev/null) would become a regular file.
+        {dir + "/fifo", dir + "/fifo: not a regular file (a device, a FIFO or a socket): write to a file"},
 #endif
     };
     spill(out, "kept");
@@ -833,6 +835,7 @@ TEST_F(files, converts_only_over_what_it_may_replace) {
     spill(dir + "/target", "kept");
     ASSERT_EQ(symlink("target", (dir + "/link").c_str()), 0);
     ASSERT_EQ(link(from.c_str(), (dir + "/hard").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
 #endif
     const std::vector<std::string> before = entries(dir);
     for (const auto &c : refused) {
