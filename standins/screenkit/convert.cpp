@@ -70,6 +70,26 @@ unsigned composed(unsigned base, unsigned mark) {
     return c != end && c->base == base && c->mark == mark ? c->code : 0;
 }
 
+// For a letter whose first part code page 437 lacks (ệ is ẹ and a
+// circumflex), its base letter with the first of its marks that code page
+// 437 has it with (ê), as ế (ê and an acute) keeps ê; 0 where none.
+unsigned kept_with_a_mark(const char32_t *parts) {
+    if (cp437_byte(parts[0]) >= 0 || !parts[1] || !is_mark(parts[1])) return 0;
+    std::vector<unsigned> marks(parts + 1, parts + std::char_traits<char32_t>::length(parts));
+    unsigned base = parts[0];
+    for (int depth = 0; depth < 8; depth++) {
+        const char32_t *inner = parts_of(base);
+        if (!inner || !inner[1] || !is_mark(inner[1])) break;
+        marks.insert(marks.end(), inner + 1, inner + std::char_traits<char32_t>::length(inner));
+        base = inner[0];
+    }
+    for (unsigned mark : marks) {
+        unsigned both = composed(base, mark);
+        if (both && cp437_byte(both) >= 0) return both;
+    }
+    return 0;
+}
+
 // CODE as code page 437 bytes: its own byte, or what code page 437 has of
 // the parts it is made of, part by part in their order, the combining marks
 // after a first part left out.
@@ -92,6 +112,10 @@ outcome to_cp437(unsigned code, std::string &bytes) {
         const char32_t *parts = s.depth < 8 ? parts_of(s.code) : nullptr;
         if (!parts) return NONE;
         exact = false;
+        if (unsigned kept = kept_with_a_mark(parts)) {
+            todo.push_back({kept, s.depth + 1});
+            continue;
+        }
         for (size_t k = std::char_traits<char32_t>::length(parts); k-- > 0;)
             if (k == 0 || !is_mark(parts[k])) todo.push_back({parts[k], s.depth + 1});
     }

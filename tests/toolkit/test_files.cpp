@@ -686,6 +686,10 @@ TEST_F(files, gives_each_character_one_stand_in) {
         {"a\xCC\xA8", "a", "a"},                                     // a and U+0328: ą
         {"u\xCC\x88\xCC\x84", "\x81", "\xC3\xBC"},                   // u, U+0308, U+0304: ǖ
         {"x\xCC\x81", "x", "x"},                                     // no x with acute: x
+        // A mark code page 437 has with the letter is kept whichever mark Unicode
+        // puts first: ệ ậ ộ as ê â ô, as ế ấ ố are, composed or decomposed.
+        {"Vi\xE1\xBB\x87t \xE1\xBA\xAD\xE1\xBB\x99", "Vi\x88t \x83\x93", "\xC3\xAA"},
+        {"e\xCC\xA3\xCC\x82", "\x88", "\xC3\xAA"},
         {"\xE2\x82\xAC", "EUR", "EUR"},                             // €
         {"\xE2\x9C\x93", "\xFB", "\xE2\x88\x9A"},                     // ✓: the mark
         // An escaped quote does not end the text: the stand-in after it is escaped.
