@@ -146,7 +146,7 @@ bool may_replace(const std::string &source, const std::string &out, std::string 
     DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
     bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT, directory = attributes & FILE_ATTRIBUTE_DIRECTORY,
-         read_only = attributes & FILE_ATTRIBUTE_READONLY, special = false;
+         read_only = attributes & FILE_ATTRIBUTE_READONLY;
     BY_HANDLE_FILE_INFORMATION a, b;
     bool same = identity(devsupport::widened(source), a) && identity(name, b) &&
                 a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
@@ -164,7 +164,9 @@ bool may_replace(const std::string &source, const std::string &out, std::string 
     if (same) why = source + " and " + out + " are the same file: write the converted file to another name";
     else if (link) why = out + ": a symbolic link: write to the file it names, or remove the link first";
     else if (directory) why = out + ": a directory, not a file to write";
+#if !defined(_WIN32)
     else if (special) why = out + ": not a regular file (a device, a FIFO or a socket): write to a file";
+#endif
     else if (read_only) why = out + ": read-only: make it writable or remove it first";
     return why.empty();
 }
