@@ -70,6 +70,26 @@ unsigned composed(unsigned base, unsigned mark) {
     return c != end && c->base == base && c->mark == mark ? c->code : 0;
 }
 
+// For a letter whose first part code page 437 lacks (ệ is ẹ and a
+// circumflex), its base letter with the first of its marks that code page
+// 437 has it with (ê), as ế (ê and an acute) keeps ê; 0 where none.
+unsigned kept_with_a_mark(const char32_t *parts) {
+    if (cp437_byte(parts[0]) >= 0 || !parts[1] || !is_mark(parts[1])) return 0;
+    std::vector<unsigned> marks(parts + 1, parts + std::char_traits<char32_t>::length(parts));
+    unsigned base = parts[0];
+    for (int depth = 0; depth < 8; depth++) {
+        const char32_t *inner = parts_of(base);
+        if (!inner || !inner[1] || !is_mark(inner[1])) break;
+        marks.insert(marks.end(), inner + 1, inner + std::char_traits<char32_t>::length(inner));
+        base = inner[0];
+    }
+    for (unsigned mark : marks) {
+        unsigned both = composed(base, mark);
+        if (both && cp437_byte(both) >= 0) return both;
+    }
+    return 0;
+}
+
 // CODE as code page 437 bytes: its own byte, or what code page 437 has of
 // the parts it is made of, part by part in their order, the combining marks
 // after a first part left out.
@@ -92,6 +112,10 @@ outcome to_cp437(unsigned code, std::string &bytes) {
         const char32_t *parts = s.depth < 8 ? parts_of(s.code) : nullptr;
         if (!parts) return NONE;
         exact = false;
+        if (unsigned kept = kept_with_a_mark(parts)) {
+            todo.push_back({kept, s.depth + 1});
+            continue;
+        }
         for (size_t k = std::char_traits<char32_t>::length(parts); k-- > 0;)
             if (k == 0 || !is_mark(parts[k])) todo.push_back({parts[k], s.depth + 1});
     }
@@ -132,12 +156,17 @@ bool may_replace(const std::string &source, const std::string &out, std::string 
     if (lstat(out.c_str(), &about) != 0) return true;
     bool link = S_ISLNK(about.st_mode), directory = S_ISDIR(about.st_mode);
     bool read_only = !link && (about.st_mode & 0222) == 0;  // by its mode: root may write anything
+    // A device or a FIFO would be replaced by a regular file: /dev/null among them.
+    bool special = !link && !directory && !S_ISREG(about.st_mode);
     bool same = stat(source.c_str(), &from) == 0 && stat(out.c_str(), &about) == 0 && from.st_dev == about.st_dev &&
                 from.st_ino == about.st_ino;
 #endif
     if (same) why = source + " and " + out + " are the same file: write the converted file to another name";
     else if (link) why = out + ": a symbolic link: write to the file it names, or remove the link first";
     else if (directory) why = out + ": a directory, not a file to write";
+#if !defined(_WIN32)
+    else if (special) why = out + ": not a regular file (a device, a FIFO or a socket): write to a file";
+#endif
     else if (read_only) why = out + ": read-only: make it writable or remove it first";
     return why.empty();
 }

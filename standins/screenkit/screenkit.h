@@ -222,7 +222,8 @@ SCREENKIT_API int screenkit_check(const char *file, const sk_symbol *symbols, co
 /* Converts the screen file FROM, written as UTF-8, to code page 437 in TO,
  * the same on every platform; a leading byte-order mark is left out. On
  * Windows the names are UTF-8 where they are valid UTF-8, else ANSI text.
- * TO is refused when it is FROM, a symbolic link, a directory or read-only.
+ * TO is refused when it is FROM, a symbolic link, a directory, read-only,
+ * or on Linux a device or a FIFO (which a rename would make a file).
  * A character code page 437 lacks gets its stand-in, each said in REPORT
  * ("file:line: note: ..."). 0 when TO was written whole; else 1, and
  * nothing written: REPORT names every character without a stand-in and

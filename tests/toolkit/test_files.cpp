@@ -686,6 +686,10 @@ TEST_F(files, gives_each_character_one_stand_in) {
         {"a\xCC\xA8", "a", "a"},                                     // a and U+0328: ą
         {"u\xCC\x88\xCC\x84", "\x81", "\xC3\xBC"},                   // u, U+0308, U+0304: ǖ
         {"x\xCC\x81", "x", "x"},                                     // no x with acute: x
+        // A mark code page 437 has with the letter is kept whichever mark Unicode
+        // puts first: ệ ậ ộ as ê â ô, as ế ấ ố are, composed or decomposed.
+        {"Vi\xE1\xBB\x87t \xE1\xBA\xAD\xE1\xBB\x99", "Vi\x88t \x83\x93", "\xC3\xAA"},
+        {"e\xCC\xA3\xCC\x82", "\x88", "\xC3\xAA"},
         {"\xE2\x82\xAC", "EUR", "EUR"},                             // €
         {"\xE2\x9C\x93", "\xFB", "\xE2\x88\x9A"},                     // ✓: the mark
         // An escaped quote does not end the text: the stand-in after it is escaped.
@@ -824,6 +828,8 @@ TEST_F(files, converts_only_over_what_it_may_replace) {
 #if !defined(_WIN32)
         {dir + "/link", dir + "/link: a symbolic link: write to the file it names, or remove the link first"},
         {dir + "/hard", from + " and " + dir + "/hard are the same file: write the converted file to another name"},
+        // Renamed over, a FIFO or a device (/dev/null) would become a regular file.
+        {dir + "/fifo", dir + "/fifo: not a regular file (a device, a FIFO or a socket): write to a file"},
 #endif
     };
     spill(out, "kept");
@@ -833,6 +839,7 @@ TEST_F(files, converts_only_over_what_it_may_replace) {
     spill(dir + "/target", "kept");
     ASSERT_EQ(symlink("target", (dir + "/link").c_str()), 0);
     ASSERT_EQ(link(from.c_str(), (dir + "/hard").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
 #endif
     const std::vector<std::string> before = entries(dir);
     for (const auto &c : refused) {
