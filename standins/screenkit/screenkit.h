@@ -17,7 +17,11 @@
  *     screenkit_use_terminal() succeeded, else it ends at once with 0; keys
  *     a run leaves unread are dropped. A script entry made with SK_CLICK()
  *     reaches the pointer routine only when set_option() bit 0 is on and a
- *     pointer routine is set.
+ *     pointer routine is set; pointer_routine() finds a field only inside
+ *     the frame. Runs do not nest: run_dialog() called
+ *     while a run goes on (from a key handler) returns -1 at once, with the
+ *     reason for screenkit_last_error(), and the run going on keeps its keys
+ *     and its terminal.
  *  6. Every function uses the platform's default (cdecl) convention; the
  *     ordinals of the operations are fixed in screenkit.def, and the
  *     control interface (screenkit_*) sits above them.
