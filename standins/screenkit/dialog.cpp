@@ -288,6 +288,10 @@ int run_dialog(sk_dialog *d) {
         if (kit.observer) kit.observer(d, input);
     }
     if (result < 0) result = 0;  // out of input: as Escape
+    // A cancel the operator gave wins over the keys read after it, also
+    // where the run heard of it late: the console delivers a control event
+    // on a thread of its own, which may come after the keys typed behind it.
+    if (source && !kit.scripted && sk::term_interrupted()) result = 0;
     kit.running = nullptr;
     if (d) {
         d->running = false;

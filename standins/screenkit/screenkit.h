@@ -203,6 +203,14 @@ SCREENKIT_API const char *screenkit_journal(void);
  * -1 for a key it ignores, -2 for Ctrl-C, which cancels the dialog. */
 SCREENKIT_API int screenkit_console_key(unsigned virtual_key, unsigned character, unsigned control_state);
 #endif
+#if !defined(_WIN32)
+/* The terminal front end's reading of what curses' getch() gave, CODES
+ * oldest first: the PC key code they begin with, -1 for a key or escape
+ * sequence that does nothing, -2 for Ctrl-C (a cancel), -3 for Ctrl-Z (a
+ * stop). *USED gets how many codes that took, 0 when CODES are only the
+ * beginning of a sequence and WHOLE is 0 (more may come). */
+SCREENKIT_API int screenkit_terminal_key(const int *codes, int count, int whole, int *used);
+#endif
 /* The symbol list handed to the latest open_screen_file() since the last
  * reset or the last screenkit_refuse_files(1), whether or not the file
  * opened; null if none. It is the caller's memory (a plug-in's list lives
