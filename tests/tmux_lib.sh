@@ -81,10 +81,11 @@ s=\$?
 # whose foreground job stops, so the next stop is followed by recursion.
 follow_stops() {
   [ -n "\$(jobs -sp)" ] || return 0
-  # The screen cleared while the job is stopped, as a shell's own output
-  # would change it: only a job that sets itself up again on continue
-  # shows its picture after fg.
-  printf '\033[H\033[2J'
+  # The screen cleared and the cursor keys out of the keypad mode while the
+  # job is stopped, as a shell's output and its line editor leave them:
+  # only a job that sets itself up again on continue shows its picture
+  # after fg, and has its arrows in the mode it asked for.
+  printf '\033[H\033[2J\033[?1l\033>'
   stty -g >'$state/stopped.new' && mv '$state/stopped.new' '$state/stopped'
   while [ ! -e '$state/go' ]; do sleep 0.05; done
   rm -f '$state/go' '$state/stopped'
