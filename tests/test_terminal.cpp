@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -224,6 +225,40 @@ TEST(Terminal, EscapeSequencesAreReadWhole) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(run_on_terminal(c.keys, {DEFAULTS, 0, nullptr}), std::string(c.outcome) + "; " + left) << c.note;
+}
+
+// The reading itself, code by code, where timing decides: the beginning of a
+// sequence waits for the rest until no more can come, and a sequence broken
+// off leaves what broke it for the next key.
+TEST(Terminal, KeyReadingTakesEachSequenceWhole) {
+    const struct {
+        const char *note;
+        std::vector<int> codes;
+        bool whole;
+        int key, used;
+    } cases[] = {
+        {"Escape alone, more may come", {27}, false, -1, 0},
+        {"Escape alone, nothing came", {27}, true, SK_KEY_ESCAPE, 1},
+        {"half a sequence waits", {27, '[', '2'}, false, -1, 0},
+        {"half a sequence, nothing more came: dropped", {27, '[', '2'}, true, -1, 3},
+        {"PuTTY's Home", {27, '[', '1', '~', 'x'}, false, SK_KEY_HOME, 4},
+        {"an unknown one, read whole", {27, '[', '2', '5', '~', 27}, false, -1, 5},
+        {"broken off by another Escape", {27, '[', '2', 27, '[', 'A'}, false, -1, 3},
+        {"an X10 mouse report curses did not take", {27, '[', 'M', ' ', '!', '!', ' '}, false, -1, 6},
+        {"half an X10 mouse report waits", {27, '[', 'M', ' '}, false, -1, 0},
+        {"the keypad's Enter", {27, 'O', 'M'}, false, SK_KEY_ENTER, 3},
+        {"Alt-x: a cancel", {27, 'x', ' '}, false, SK_KEY_ESCAPE, 2},
+        {"Ctrl-C", {3, ' '}, false, -2, 1},
+        {"Ctrl-Z", {26}, false, -3, 1},
+        {"a letter", {'x'}, false, 0x2D78, 1},
+        {"a byte past ASCII", {0xE9}, false, -1, 1},
+    };
+    for (const auto &c : cases) {
+        int used = -1;
+        EXPECT_EQ(screenkit_terminal_key(c.codes.data(), static_cast<int>(c.codes.size()), c.whole, &used), c.key)
+            << c.note;
+        EXPECT_EQ(used, c.used) << c.note;
+    }
 }
 
 // A button-1 press as TERM=xterm reports it (SGR, counted from 1), at a

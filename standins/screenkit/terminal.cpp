@@ -269,6 +269,19 @@ void resume(const sk_dialog *d) {
     follow_size(d);
 }
 
+// The cursor key that ends ESC [ or ESC O, the same in either mode.
+int cursor_key(int final) {
+    switch (final) {
+    case 'A': return SK_KEY_UP;
+    case 'B': return SK_KEY_DOWN;
+    case 'C': return SK_KEY_RIGHT;
+    case 'D': return SK_KEY_LEFT;
+    case 'H': return SK_KEY_HOME;
+    case 'F': return SK_KEY_END;
+    default: return sk::NO_KEY;
+    }
+}
+
 }  // namespace
 
 // What curses read from the terminal, as one key. A sequence that begins
@@ -304,7 +317,7 @@ int sk::terminal_key(const int *codes, size_t count, bool whole, size_t *used) {
     }
     if (count == 1) {
         *used = whole ? 1 : 0;
-        return SK_KEY_ESCAPE;
+        return whole ? static_cast<int>(SK_KEY_ESCAPE) : static_cast<int>(NO_KEY);
     }
     int second = codes[1];
     if (second == '[') {  // ESC [ parameters intermediates final
@@ -345,32 +358,16 @@ int sk::terminal_key(const int *codes, size_t count, bool whole, size_t *used) {
         }
         if (final == 'Z' && parameters.empty()) return SK_KEY_SHIFT_TAB;
         if (!parameters.empty() && parameters != "1") return NO_KEY;  // with Shift, Ctrl or Alt: not ours
-        switch (final) {
-        case 'A': return SK_KEY_UP;
-        case 'B': return SK_KEY_DOWN;
-        case 'C': return SK_KEY_RIGHT;
-        case 'D': return SK_KEY_LEFT;
-        case 'H': return SK_KEY_HOME;
-        case 'F': return SK_KEY_END;
-        default: return NO_KEY;
-        }
+        return cursor_key(final);
     }
     if (second == 'O') {  // ESC O final: the keypad's application mode
         if (count == 2) {
             *used = whole ? 2 : 0;
             return whole ? static_cast<int>(SK_KEY_ESCAPE) : static_cast<int>(NO_KEY);  // Alt-O
         }
-        *used = 3;
-        switch (codes[2]) {
-        case 'A': return SK_KEY_UP;
-        case 'B': return SK_KEY_DOWN;
-        case 'C': return SK_KEY_RIGHT;
-        case 'D': return SK_KEY_LEFT;
-        case 'H': return SK_KEY_HOME;
-        case 'F': return SK_KEY_END;
-        case 'M': return SK_KEY_ENTER;
-        default: *used = codes[2] >= 0x20 && codes[2] <= 0x7E ? 3 : 2; return NO_KEY;
-        }
+        // A byte that cannot end it is the next key's.
+        *used = codes[2] >= 0x20 && codes[2] <= 0x7E ? 3 : 2;
+        return codes[2] == 'M' ? static_cast<int>(SK_KEY_ENTER) : cursor_key(codes[2]);
     }
     // Escape and a character at once: Alt with a key, a cancel as on the
     // console. Escape before another Escape or a key curses named is an
