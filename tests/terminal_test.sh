@@ -1,9 +1,12 @@
 #!/bin/bash
 # The interactive dialog in a real terminal: xferhost runs in a tmux pane,
 # keys go in with send-keys, and the pane is read back with capture-pane.
-#   terminal_test.sh XFERHOST
+#   terminal_test.sh XFERHOST DIALOG_HOST
+# DIALOG_HOST (tests/dialog_host.cpp) is a host of the tests' own that runs
+# several dialogs in one process.
 set -u
 xferhost="'$1'"
+dialog_host="'$2'"
 . "$(dirname "$0")/tmux_lib.sh"
 
 echo "== FRAMING_: Down, Space, End, Enter gives blk"
@@ -208,8 +211,10 @@ for signal in TERM HUP; do
   }
 done
 
-# SIGILL for a crash: a sanitizer build keeps SIGSEGV, SIGBUS and SIGFPE for its own reports.
-for signal in QUIT ILL ABRT USR1; do
+# SIGILL for a crash: a sanitizer build keeps SIGSEGV, SIGBUS and SIGFPE for
+# its own reports. SIGPWR, SIGIO, SIGSTKFLT and the real-time signals also
+# end a program by default, though few programs name them.
+for signal in QUIT ILL ABRT USR1 PWR IO STKFLT RTMIN+3 RTMAX; do
   echo "== SIG$signal: the terminal put back, then the signal ends the program as it would have"
   launch "$xferhost framing --params blk" "options" && {
     kill -$signal "$(program_pid xferhost)"
@@ -225,6 +230,7 @@ done
 comes_back_working() {
   resume_job
   expect "[√] plain frames" "$1: redrawn"
+  keypad_mode 1 "$1: the keypad mode set again"
   keys Down
   keys Space
   expect "[√] blk" "$1: the first arrow after it moves"
@@ -233,11 +239,17 @@ comes_back_working() {
   expect 'params: "blk"' "$1: accepted"
 }
 
-echo "== stopped from outside and continued: the terminal back meanwhile, every mode set again"
+echo "== stopped from outside and continued, twice: the terminal back meanwhile, every mode set again"
 launch "$xferhost framing" "options" && {
   kill -TSTP "$(program_pid xferhost)"
   expect_stopped_with_terminal_back "SIGTSTP"
-  comes_back_working "SIGTSTP"
+  resume_job
+  expect "[√] plain frames" "SIGTSTP: redrawn"
+  # The run's own handler is there again for the second stop.
+  for _ in $(seq 50); do [ ! -e "$state/stopped" ] && break; sleep 0.1; done
+  kill -TSTP "$(program_pid xferhost)"
+  expect_stopped_with_terminal_back "a second SIGTSTP"
+  comes_back_working "a second SIGTSTP"
   expect_terminal_back "SIGTSTP"
 }
 
@@ -258,6 +270,14 @@ launch "$xferhost framing" "options" && {
   comes_back_working "SIGSTOP"
 }
 
+echo "== TERM=vt100, without colours: what has a background in reverse video"
+launch "TERM=vt100 $xferhost framing" "options" && {
+  if tmux capture-pane -e -p -t "$session" | grep -qE $'\e\\[([0-9]+;)*7(;[0-9]+)*m'; then
+    echo "ok: TERM=vt100: reverse video"
+  else fail "TERM=vt100: no reverse video in: $(tmux capture-pane -e -p -t "$session" | head -c 400 | cat -v)"; fi
+  keys Escape
+}
+
 for term in xterm screen tmux linux xterm-256color; do
   echo "== TERM=$term: the host's colours"
   launch "TERM=$term $xferhost framing" "options" && {
@@ -271,5 +291,69 @@ for term in xterm screen tmux linux xterm-256color; do
     keys Escape
   }
 done
+
+# A host that runs several dialogs in one process: each one follows the
+# window's resizes, stops and continues, and after each the host's signals
+# and locale are its own again. The host keeps the "C" locale while the
+# environment names a UTF-8 one, which the toolkit takes for the run.
+echo "== a host that runs three dialogs, its signals at their defaults"
+said=$home/host.txt
+# expect_said LINE NOTE: the host said LINE (in the file its output goes to).
+expect_said() {
+  if grep -qxF -- "$1" "$said"; then echo "ok: $2"; else fail "$2: no '$1' in: $(cat "$said")"; fi
+}
+launch "LC_ALL=C.UTF-8 $dialog_host 3 > '$said'" "options" && {
+  expect "[√] plain frames" "the first dialog"
+  keys Escape
+  expect "[√] blk" "the second dialog, in the same process"
+  tmux resize-window -t "$session" -x 80 -y 24
+  for _ in $(seq 50); do pane | grep -q '^ \{12\}+-' && break; sleep 0.1; done
+  centred 80 24 "the second dialog follows a resize to 80x24"
+  tmux resize-window -t "$session" -x 40 -y 10
+  expect_joined "it has 10 rows and 40 columns" "and says it is too small at 40x10"
+  tmux resize-window -t "$session" -x 100 -y 30
+  expect "[√] blk" "and shows again at 100x30"
+  centred 100 30 "centred at 100x30"
+  keys Space End Enter
+  expect "[√] plain frames" "the third dialog"
+  kill -TSTP "$(program_pid dialog_host)"
+  expect_stopped_with_terminal_back "the third dialog, stopped"
+  resume_job
+  expect "[√] plain frames" "the third dialog, redrawn after the stop"
+  for _ in $(seq 50); do [ ! -e "$state/stopped" ] && break; sleep 0.1; done
+  keys C-z
+  expect_stopped_with_terminal_back "the third dialog, Ctrl-Z after the stop"
+  resume_job
+  expect "[√] plain frames" "the third dialog, redrawn after Ctrl-Z"
+  keypad_mode 1 "the third dialog: the keypad mode set again"
+  keys Down Space End Enter
+  wait_for "exit status"
+  expect "exit status 0" "exit status 0"
+  expect_said 'run 1: result 1 params ""; signals as before; locale as before' "the first run left the host's signals and locale"
+  expect_said 'run 2: result 0 params ""; signals as before; locale as before' "and the second"
+  expect_said 'run 3: result 0 params "blk"; signals as before; locale as before' "and the third"
+  expect_terminal_back "three dialogs"
+}
+
+echo "== a host with its own handler for every signal: resizes followed from the first dialog on"
+launch "LC_ALL=C.UTF-8 $dialog_host --own-handlers 2 > '$said'" "options" && {
+  expect "[√] plain frames" "the first dialog"
+  tmux resize-window -t "$session" -x 80 -y 24
+  for _ in $(seq 50); do pane | grep -q '^ \{12\}+-' && break; sleep 0.1; done
+  centred 80 24 "the first dialog follows a resize to 80x24"
+  # The caller handles SIGTSTP itself: Ctrl-Z does nothing.
+  keys C-z
+  keys Escape
+  expect "[√] blk" "the second dialog"
+  tmux resize-window -t "$session" -x 100 -y 30
+  for _ in $(seq 50); do pane | grep -q '^ \{22\}+-' && break; sleep 0.1; done
+  centred 100 30 "the second dialog follows a resize to 100x30"
+  keys End Enter
+  wait_for "exit status"
+  expect "exit status 0" "exit status 0"
+  expect_said 'run 1: result 1 params ""; signals as before; locale as before; the caller heard the resizes' \
+    "the first run gave every handler back, and the caller's own heard the resize"
+  expect_said 'run 2: result 0 params "blk"; signals as before; locale as before; the caller heard the resizes' "and the second"
+}
 
 finish "terminal test"

@@ -168,12 +168,21 @@ void write_records(const std::vector<INPUT_RECORD> &records) {
 // signal, not a key.
 std::vector<INPUT_RECORD> during;
 void (*also_during)() = nullptr;  // what else happens to the console once the first key is read
+void (*at_last_key)() = nullptr;  // what happens once the run has read the keys written later
+int later_keys_left = 0;
 std::string seen;                 // the active buffer's text at the last key
 bool compare = true;
+void (*look)(sk_dialog *) = nullptr;  // what else the test reads of the console at each key
 void compare_and_feed(sk_dialog *d) {
     if (compare) compare_cells(d);
     seen = shown_text();
-    if (also_during) also_during();
+    if (look) look(d);
+    if (later_keys_left > 0 && --later_keys_left == 0 && at_last_key) at_last_key();
+    if (also_during) {
+        // All but the Escape that run_with() ends them with.
+        later_keys_left = static_cast<int>(during.size()) - 1;
+        also_during();
+    }
     also_during = nullptr;
     if (!during.empty()) write_records(during);
     during.clear();
@@ -296,8 +305,37 @@ void scroll_user_window() {
 }
 
 // A control event, as the console sends Ctrl-C or Ctrl-Break to a process
-// (Wine generates Ctrl-C only).
-void console_event() { EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError(); }
+// (Wine generates Ctrl-C only), whose delivery to the run is held back until
+// the run has read the keys typed after it: the console runs the handlers on
+// a thread of their own, the last one set first, so that the test's own,
+// set after the run's, holds the thread until then and passes the event on.
+// The run must still end as a cancel: keys read after the operator's cancel
+// never accept.
+HANDLE held_started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+HANDLE held_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+HANDLE held_thread = nullptr;
+BOOL WINAPI held_handler(DWORD) {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &held_thread, SYNCHRONIZE, FALSE, 0);
+    SetEvent(held_started);
+    WaitForSingleObject(held_release, 10000);
+    return FALSE;  // on to the run's handler
+}
+void deliver_held_event() {
+    EXPECT_EQ(WaitForSingleObject(held_started, 10000), WAIT_OBJECT_0) << "the control event never came";
+    SetEvent(held_release);
+    // Every handler has run once the thread has ended.
+    if (held_thread) EXPECT_EQ(WaitForSingleObject(held_thread, 10000), WAIT_OBJECT_0);
+    if (held_thread) CloseHandle(held_thread);
+    held_thread = nullptr;
+    SetConsoleCtrlHandler(held_handler, FALSE);
+}
+void console_event() {
+    ResetEvent(held_started);
+    ResetEvent(held_release);
+    ASSERT_TRUE(SetConsoleCtrlHandler(held_handler, TRUE));
+    EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    at_last_key = deliver_held_event;
+}
 
 // The console is left as it was, however the run ends: its mode, the
 // user's buffer active again with every cell, colour and the cursor as they
@@ -341,6 +379,8 @@ TEST(Console, IsRestoredAfterTheRun) {
         shown_at = where("Framing_.L01");
         also_during = c.meanwhile;
         fixture::run r = run_with("Framing_", "", {key(VK_SPACE, L' ')}, c.later);
+        at_last_key = nullptr;
+        later_keys_left = 0;
         EXPECT_EQ(r.result, c.result) << c.ending;
 
         active_buffer active;  // the user's again
@@ -374,6 +414,93 @@ TEST(Console, IsRestoredAfterTheRun) {
     SMALL_RECT top = {0, 0, 99, 29};
     SetConsoleWindowInfo(out, TRUE, &top);
     SetConsoleScreenBufferSize(out, window_sized);
+}
+
+// After the run the caller's own control handler has Ctrl-C again: the
+// run's is gone with the run, whichever way it ended.
+volatile LONG callers_events = 0;
+BOOL WINAPI callers_handler(DWORD) {
+    InterlockedIncrement(&callers_events);
+    return TRUE;
+}
+
+TEST(Console, GivesTheCallersControlHandlerBack) {
+    ASSERT_TRUE(SetConsoleCtrlHandler(callers_handler, TRUE));
+    const struct {
+        const char *ending;
+        std::vector<INPUT_RECORD> records;
+    } cases[] = {
+        {"Escape", {key(VK_ESCAPE, 0x1B)}},
+        {"accepted", {key(VK_END), key(VK_RETURN, L'\r')}},
+    };
+    for (const auto &c : cases) {
+        fixture::run r = run_with("Framing_", "", c.records);
+        EXPECT_GE(r.result, 0) << c.ending;
+        InterlockedExchange(&callers_events, 0);
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+        for (int i = 0; i < 100 && callers_events == 0; i++) Sleep(50);
+        EXPECT_EQ(callers_events, 1) << c.ending << ": the caller's Ctrl-C handler was not called after the run";
+    }
+    SetConsoleCtrlHandler(callers_handler, FALSE);
+}
+
+// The mark as the console can show it: under Wine, whose console writes in
+// the Unix terminal's locale, the locale the environment names (LC_ALL
+// before LC_CTYPE before LANG, the codeset in any letter case) decides
+// between the mark and its ASCII stand-in; a Windows console shows it.
+std::wstring shown_wide;
+void read_shown_wide(sk_dialog *) {
+    active_buffer active;
+    SMALL_RECT w = window(active.handle);
+    int rows = w.Bottom - w.Top + 1, columns = w.Right - w.Left + 1;
+    std::vector<CHAR_INFO> cells(static_cast<size_t>(rows * columns));
+    COORD size = {static_cast<SHORT>(columns), static_cast<SHORT>(rows)}, from = {0, 0};
+    shown_wide.clear();
+    if (!ReadConsoleOutputW(active.handle, cells.data(), size, from, &w)) return;
+    for (const CHAR_INFO &cell : cells) shown_wide += cell.Char.UnicodeChar;
+}
+
+TEST(Console, DrawsTheMarkAsTheLocaleAllows) {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
+    const struct {
+        const char *lc_all, *lc_ctype, *lang;
+        bool mark;  // under Wine
+    } cases[] = {
+        {"C.UTF-8", nullptr, nullptr, true},
+        {"c.utf-8", nullptr, nullptr, true},
+        {nullptr, "en_US.utf8", "C", true},
+        {"C", "C.UTF-8", "C.UTF-8", false},
+        {nullptr, "C", "C.UTF-8", false},
+        {nullptr, nullptr, "C", false},
+    };
+    const char *names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; i++) {
+        char value[256];
+        DWORD n = GetEnvironmentVariableA(names[i], value, sizeof value);
+        had[i] = n > 0 && n < sizeof value;
+        saved[i] = had[i] ? value : "";
+    }
+    compare = false;
+    look = read_shown_wide;
+    for (const auto &c : cases) {
+        const char *values[] = {c.lc_all, c.lc_ctype, c.lang};
+        for (int i = 0; i < 3; i++) SetEnvironmentVariableA(names[i], values[i]);
+        fixture::run r = run_with("Framing_", "blk", {key(VK_SPACE, L' ')});
+        bool mark = !wine || c.mark;
+        std::string note = std::string("LC_ALL=") + (c.lc_all ? c.lc_all : "(unset)") + " LC_CTYPE=" +
+                           (c.lc_ctype ? c.lc_ctype : "(unset)") + " LANG=" + (c.lang ? c.lang : "(unset)");
+        EXPECT_EQ(r.result, 1) << note;
+        size_t at = shown_wide.find(L"] plain");
+        std::wstring row = at == std::wstring::npos ? shown_wide : shown_wide.substr(at < 2 ? 0 : at - 2, 20);
+        EXPECT_NE(shown_wide.find(mark ? L"[\x221A] plain" : L"[*] plain"), std::wstring::npos)
+            << note << ": " << devsupport::utf8(row.data(), row.size());
+    }
+    look = nullptr;
+    compare = true;
+    for (int i = 0; i < 3; i++) SetEnvironmentVariableA(names[i], had[i] ? saved[i].c_str() : nullptr);
 }
 
 // A window smaller than the dialog, in rows, in columns or both: what it

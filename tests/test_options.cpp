@@ -105,6 +105,11 @@ TEST(Framing, MouseClicks) {
         {"click on 3 while 3 marked", "", "click:4,6", 1, "", "4", 3},
         {"click 4 then OK", "", "click:5,6,click:12,6", 0, "blk", "4", 0},
         {"click outside any field", "blk", "click:1,1", 1, "blk", "4", 3},
+        // A prompt cut at the frame ends there for the pointer too: beside
+        // the frame and on it a click is outside any field.
+        {"click on a cut prompt, inside", "", "click:3,20,end,enter", 0, "blk", "4", 0, "cut"},
+        {"click beside the frame, on a cut prompt's row", "", "click:3,45,end,enter", 0, "", "3", 0, "cut"},
+        {"click on the frame, on a cut prompt's row", "", "click:3,29,end,enter", 0, "", "3", 0, "cut"},
     };
     for (const option_case &c : cases) check("Framing_", c);
 }

@@ -77,13 +77,23 @@ ulimit -c 0
 stty -g >'$state/before'
 . '$state/command'
 s=\$?
-while [ -n "\$(jobs -sp)" ]; do
+# Each stop of the job, one after another: bash breaks out of any loop
+# whose foreground job stops, so the next stop is followed by recursion.
+follow_stops() {
+  [ -n "\$(jobs -sp)" ] || return 0
+  # The screen cleared and the cursor keys out of the keypad mode while the
+  # job is stopped, as a shell's output and its line editor leave them:
+  # only a job that sets itself up again on continue shows its picture
+  # after fg, and has its arrows in the mode it asked for.
+  printf '\033[H\033[2J\033[?1l\033>'
   stty -g >'$state/stopped.new' && mv '$state/stopped.new' '$state/stopped'
   while [ ! -e '$state/go' ]; do sleep 0.05; done
   rm -f '$state/go' '$state/stopped'
   fg >/dev/null
   s=\$?
-done
+  follow_stops
+}
+follow_stops
 stty -g >'$state/after.new' && mv '$state/after.new' '$state/after'
 echo "exit status \$s"
 sleep 60
@@ -107,9 +117,29 @@ expect_stopped_with_terminal_back() {
   if [ ! -e "$state/stopped" ]; then fail "$1: the job did not stop"; return 1; fi
   if cmp -s "$state/before" "$state/stopped"; then echo "ok: $1: the terminal as before while stopped"
   else fail "$1: stopped with the terminal at $(cat "$state/stopped"), not $(cat "$state/before")"; fi
+  # A job control shell puts its own settings back when a job stops, so
+  # the modes only the program can undo say whether it did: the alternate
+  # screen and the keypad mode.
+  local modes
+  modes=$(tmux display-message -p -t "$session" 'alternate screen #{alternate_on}, keypad mode #{keypad_cursor_flag}')
+  if [ "$modes" = "alternate screen 0, keypad mode 0" ]; then echo "ok: $1: the program's screen modes off while stopped"
+  else fail "$1: stopped with $modes"; fi
 }
 
 resume_job() { touch "$state/go"; }
+
+# Expects the terminal's cursor keys in application mode (the keypad mode
+# curses sets, which a terminal that needs it sends the arrows in) or not:
+# keypad_mode 1|0 NOTE.
+keypad_mode() {
+  local mode
+  for _ in $(seq 30); do
+    mode=$(tmux display-message -p -t "$session" '#{keypad_cursor_flag}')
+    [ "$mode" = "$1" ] && break
+    sleep 0.1
+  done
+  if [ "$mode" = "$1" ]; then echo "ok: $2"; else fail "$2: the keypad mode is $mode, not $1"; fi
+}
 
 # After the run: the terminal's settings as they were before it.
 expect_terminal_back() {

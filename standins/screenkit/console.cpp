@@ -264,6 +264,8 @@ bool sk::term_read(const sk_dialog *d, int *input) {
     }
 }
 
+bool sk::term_interrupted() { return InterlockedCompareExchange(&interrupted, 0, 0) != 0; }
+
 void sk::term_end() {
     if (!con.begun) return;
     SetConsoleActiveScreenBuffer(con.out);

@@ -20,9 +20,10 @@ struct kit_state {
     std::string last_screen;
     int live;
     std::string journal;
-} kit = {std::string(), nullptr, nullptr, false, std::vector<int>(), 0, std::string(), 0, std::string()};
+    const sk_dialog *running;  // the dialog whose run is going on, if any
+} kit = {std::string(), nullptr, nullptr, false, std::vector<int>(), 0, std::string(), 0, std::string(), nullptr};
 
-enum { CONTINUE = -1 };
+enum { CONTINUE = -1, RUN_REFUSED = -1 };
 
 typedef int (*key_routine)(sk_dialog *, int, int);
 typedef int (*select_routine)(sk_dialog *, int);
@@ -255,9 +256,14 @@ void set_field_text(sk_dialog *d, const char *text, int field) {
 
 int run_dialog(sk_dialog *d) {
     sk::trace("run_dialog");
-    if (d && d->running) {  // from its own key handler: the outer run goes on
-        sk::trace("run_dialog -> 0");
-        return 0;
+    if (kit.running) {
+        // From a key handler, its own dialog's or another's: runs do not
+        // nest, and the one going on keeps its keys, its terminal and its
+        // picture.
+        kit.error = "run_dialog: refused: a dialog is running already (" + kit.running->def.name +
+                    "); runs do not nest";
+        sk::trace("run_dialog -> %d", RUN_REFUSED);
+        return RUN_REFUSED;
     }
     int result = CONTINUE, input;
     std::string reason;
@@ -265,6 +271,7 @@ int run_dialog(sk_dialog *d) {
     if (!reason.empty()) kit.error = reason;
     if (source && !kit.scripted) sk::term_show(d);
     if (d) d->running = true;
+    kit.running = d;
     while (source && result == CONTINUE && next_input(d, &input)) {
         if (SK_IS_END_RUN(input))
             result = SK_END_RUN_VALUE(input);
@@ -281,6 +288,11 @@ int run_dialog(sk_dialog *d) {
         if (kit.observer) kit.observer(d, input);
     }
     if (result < 0) result = 0;  // out of input: as Escape
+    // A cancel the operator gave wins over the keys read after it, also
+    // where the run heard of it late: the console delivers a control event
+    // on a thread of its own, which may come after the keys typed behind it.
+    if (source && !kit.scripted && sk::term_interrupted()) result = 0;
+    kit.running = nullptr;
     if (d) {
         d->running = false;
         kit.last_screen = sk::capture(d);

@@ -120,6 +120,9 @@ void sk::draw_field(sk_dialog *d, int index) {
 
 // A field's extent: its box and prompt, not the mark.
 int sk::field_at(const sk_dialog *d, int row, int column) {
+    // A field is drawn inside the frame only, cut where it meets it: on the
+    // frame and outside it there is none.
+    if (row < 1 || row > d->def.rows - 2 || column < 1 || column > d->def.columns - 2) return -1;
     for (size_t i = 0; i < d->def.fields.size(); i++) {
         const sk::field &f = d->def.fields[i];
         int prompt = static_cast<int>(f.prompt.size());

@@ -126,11 +126,19 @@ std::vector<std::string> too_small(const sk_dialog *dialog, int rows, int column
 std::string term_unusable(int fd);  // Linux: why TERM cannot draw a dialog on FD, or ""
 // Windows: a console key record's PC key code; -1 none, -2 Ctrl-C.
 int console_key(unsigned virtual_key, unsigned character, unsigned control_state);
+// Linux: the key that CODES (what curses' getch gave, oldest first) begin
+// with, *USED set to how many codes it takes: NO_KEY for a code or an escape
+// sequence that does nothing (taken whole), TERMINAL_INTERRUPT for Ctrl-C,
+// TERMINAL_STOP for Ctrl-Z. *USED is 0 while CODES are only the beginning of
+// a sequence; WHOLE says no more will come, so that they are taken as they are.
+enum { NO_KEY = -1, TERMINAL_INTERRUPT = -2, TERMINAL_STOP = -3, MAX_SEQUENCE = 32 };
+int terminal_key(const int *codes, size_t count, bool whole, size_t *used);
 int term_enable(std::string &reason);
 bool term_enabled();
 bool term_begin(const sk_dialog *dialog, std::string &reason);
 void term_show(const sk_dialog *dialog);
 bool term_read(const sk_dialog *dialog, int *input);  // false: no more input
+bool term_interrupted();  // whether the operator cancelled during the run (Ctrl-C, a signal, a control event)
 void term_end();
 void term_forget();
 

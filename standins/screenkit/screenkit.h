@@ -17,7 +17,11 @@
  *     screenkit_use_terminal() succeeded, else it ends at once with 0; keys
  *     a run leaves unread are dropped. A script entry made with SK_CLICK()
  *     reaches the pointer routine only when set_option() bit 0 is on and a
- *     pointer routine is set.
+ *     pointer routine is set; pointer_routine() finds a field only inside
+ *     the frame. Runs do not nest: run_dialog() called
+ *     while a run goes on (from a key handler) returns -1 at once, with the
+ *     reason for screenkit_last_error(), and the run going on keeps its keys
+ *     and its terminal.
  *  6. Every function uses the platform's default (cdecl) convention; the
  *     ordinals of the operations are fixed in screenkit.def, and the
  *     control interface (screenkit_*) sits above them.
@@ -198,6 +202,14 @@ SCREENKIT_API const char *screenkit_journal(void);
  * these members (wVirtualKeyCode, uChar.UnicodeChar, dwControlKeyState):
  * -1 for a key it ignores, -2 for Ctrl-C, which cancels the dialog. */
 SCREENKIT_API int screenkit_console_key(unsigned virtual_key, unsigned character, unsigned control_state);
+#endif
+#if !defined(_WIN32)
+/* The terminal front end's reading of what curses' getch() gave, CODES
+ * oldest first: the PC key code they begin with, -1 for a key or escape
+ * sequence that does nothing, -2 for Ctrl-C (a cancel), -3 for Ctrl-Z (a
+ * stop). *USED gets how many codes that took, 0 when CODES are only the
+ * beginning of a sequence and WHOLE is 0 (more may come). */
+SCREENKIT_API int screenkit_terminal_key(const int *codes, int count, int whole, int *used);
 #endif
 /* The symbol list handed to the latest open_screen_file() since the last
  * reset or the last screenkit_refuse_files(1), whether or not the file

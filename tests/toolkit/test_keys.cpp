@@ -86,6 +86,55 @@ TEST_F(keys, handler_first_then_the_toolkit_decides_how_the_run_ends) {
     }
 }
 
+// A key handler that runs a dialog, its own or another one, on KEY_A.
+sk_dialog *inner_dialog = nullptr;
+int inner_result = 0;
+std::string inner_reason;
+unsigned char nesting_handler(sk_dialog *d, int key) {
+    recording_handler(d, key);
+    if (key != KEY_A) return 0;
+    inner_result = run_dialog(inner_dialog ? inner_dialog : d);
+    inner_reason = screenkit_last_error();
+    return 1;
+}
+
+// A run started from a key handler is refused at once, and the run going
+// on keeps its script and its cursor: the keys after it are still its own,
+// as Escape or Enter on the outer dialog shows.
+TEST_F(keys, a_run_within_a_run_is_refused_and_the_outer_one_goes_on) {
+    sk_file *f = open_screen_file(file("small.scr").c_str(), s.list);
+    sk_dialog *second = load_dialog(f, "second", 1);
+    close_screen_file(f);
+    ASSERT_NE(second, nullptr) << screenkit_last_error();
+    const struct {
+        const char *what;
+        sk_dialog *inner;
+        std::vector<int> keys;
+        int result;
+        std::vector<int> seen;  // by the outer dialog's handler
+    } cases[] = {
+        {"another dialog, then Enter on OK", second, {KEY_A, SK_KEY_ENTER}, 1, {KEY_A, SK_KEY_ENTER}},
+        {"another dialog, then Escape", second, {KEY_A, SK_KEY_ESCAPE, SK_KEY_ENTER}, 0, {KEY_A, SK_KEY_ESCAPE}},
+        {"its own dialog, then Enter on OK", nullptr, {KEY_A, SK_KEY_ENTER}, 1, {KEY_A, SK_KEY_ENTER}},
+        {"another dialog, then Tab and Enter in the text field", second, {KEY_A, SK_KEY_TAB, SK_KEY_ENTER}, 0,
+         {KEY_A, SK_KEY_TAB, SK_KEY_ENTER}},
+    };
+    for (const auto &c : cases) {
+        goto_field(d, 0);
+        handler() = handler_state();
+        inner_dialog = c.inner;
+        inner_result = 0;
+        inner_reason.clear();
+        set_key_handler(d, nesting_handler);
+        EXPECT_EQ(run(d, c.keys), c.result) << c.what;
+        EXPECT_EQ(handler().seen, c.seen) << c.what << ": the outer run read " << keys_text(handler().seen);
+        EXPECT_EQ(inner_result, -1) << c.what;
+        EXPECT_NE(inner_reason.find("runs do not nest"), std::string::npos) << c.what << ": " << inner_reason;
+    }
+    inner_dialog = nullptr;
+    close_dialog(second);
+}
+
 TEST_F(keys, a_text_field_takes_printable_keys_up_to_its_width) {
     const int BS = SK_KEY_BACKSPACE;
     const struct {
