@@ -5,7 +5,7 @@
 // from items whose keys are known (a named key's sequence in either cursor
 // mode, a character, a control byte, a sequence no key of a dialog's sends,
 // a mouse report, a code curses named, an Escape), and then the rest of the
-// bytes as codes of their own.
+// bytes as codes of their own, often followed by an item broken off.
 //
 // What must hold:
 //  - any codes: a reading that may wait takes at most what it was given, and
@@ -288,8 +288,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     std::vector<int> codes;
     for (const item &it : items) codes.insert(codes.end(), it.codes.begin(), it.codes.end());
-    // Then what is left of the input, each byte a code.
+    // Then what is left of the input, each byte a code, and often an item
+    // broken off by the end of what came, as the last read may leave one.
+    const bool cut = !c.one_in(3);
+    const item last = make_item(c);
+    const size_t kept = static_cast<size_t>(c.pick(static_cast<int>(last.codes.size())));
     for (char b : c.rest()) codes.push_back(static_cast<unsigned char>(b));
+    if (cut) codes.insert(codes.end(), last.codes.begin(), last.codes.begin() + static_cast<long>(kept));
     check_progress(codes);
     check_decided_early(codes);
     check_only_escape_cancels(codes);
