@@ -56,9 +56,10 @@ const char usage_text[] =
     "standard output. A Windows command line ends at 32,767 characters (under Wine a longer one\n"
     "exits 1 without a word): give long parameter strings and scripts in files.\n";
 
-[[noreturn]] void usage_error(const char *what, const char *detail) {
-    say(stderr, "xferhost: %s%s%s\n%s", what, detail ? ": " : "", detail ? detail : "", usage_text);
-    exit(finish(2));
+// A usage error: its line, then the usage text; status 2.
+int usage_error(std::string *text, const char *what, const char *detail) {
+    *text = std::string("xferhost: ") + what + (detail ? ": " : "") + (detail ? detail : "") + "\n" + usage_text;
+    return 2;
 }
 
 // A decimal number, or with `hex` also 0xHH: never octal, so that a
@@ -147,43 +148,51 @@ bool read_whole_file(const char *name, std::string *out, std::string *why) {
 }
 
 // One line naming the option and what is wrong with it, without the usage.
-[[noreturn]] void input_error(const char *option, const std::string &what) {
-    say(stderr, "xferhost: %s: %s\n", option, what.c_str());
-    exit(finish(2));
+int input_error(std::string *text, const char *option, const std::string &what) {
+    *text = std::string("xferhost: ") + option + ": " + what + "\n";
+    return 2;
+}
+
+// How many words follow OPTION as its values.
+int values_of(const std::string &option) {
+    static const char *const one[] = {"--params", "--params-file", "--screen-set", "--fallback", "--home",
+                                      "--source", "--attrs", "--keys", "--keys-file", "--check"};
+    for (const char *o : one)
+        if (option == o) return 1;
+    return option == "--convert" ? 2 : 0;
 }
 
 }  // namespace
 
-options parse_options(int argc, char **argv) {
-    options o;
+int read_options(int argc, char **argv, options *out, std::string *text) {
+    options &o = *out;
+    text->clear();
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
-        auto value = [&](const char *name) -> const char * {
-            if (i + 1 >= argc) usage_error("missing value for", name);
-            return argv[++i];
-        };
+        if (i + values_of(arg) >= argc) return usage_error(text, "missing value for", argv[i]);
+        auto value = [&]() -> const char * { return argv[++i]; };
         if (arg == "--params") {
             o.params.clear();
-            if (!decode_params(value("--params"), &o.params)) usage_error("--params", "bad escape");
+            if (!decode_params(value(), &o.params)) return usage_error(text, "--params", "bad escape");
         } else if (arg == "--params-file") {
-            const char *file = value("--params-file");
+            const char *file = value();
             std::string why;
             o.params.clear();
-            if (!read_whole_file(file, &o.params, &why)) input_error("--params-file", std::string(file) + ": " + why);
+            if (!read_whole_file(file, &o.params, &why)) return input_error(text, "--params-file", std::string(file) + ": " + why);
             // The plug-in reads a C string: what follows a NUL would never be seen.
             if (o.params.find('\0') != std::string::npos)
-                input_error("--params-file", std::string(file) + ": holds a NUL byte, which would end the string");
+                return input_error(text, "--params-file", std::string(file) + ": holds a NUL byte, which would end the string");
         } else if (arg == "--null-params") {
             o.null_params = true;
         } else if (arg == "--screen-set") {
-            if (!parse_long(value("--screen-set"), INT32_MIN, INT32_MAX, &o.screen_set))
-                usage_error("--screen-set", "not a 32-bit number");
+            if (!parse_long(value(), INT32_MIN, INT32_MAX, &o.screen_set))
+                return usage_error(text, "--screen-set", "not a 32-bit number");
         } else if (arg == "--fallback") {
-            if (!parse_long(value("--fallback"), INT16_MIN, INT16_MAX, &o.fallback))
-                usage_error("--fallback", "not a 16-bit number");
+            if (!parse_long(value(), INT16_MIN, INT16_MAX, &o.fallback))
+                return usage_error(text, "--fallback", "not a 16-bit number");
         } else if (arg == "--home") {
-            o.home = value("--home");
-            if (o.home.empty()) usage_error("--home", "an empty directory name");
+            o.home = value();
+            if (o.home.empty()) return usage_error(text, "--home", "an empty directory name");
             // Either separator ends a home, as the host's does: the toolkit
             // reads a Windows name on Linux too.
             char last = o.home.back();
@@ -193,59 +202,68 @@ options parse_options(int argc, char **argv) {
             if (last != '\\' && last != '/') o.home += '/';
 #endif
         } else if (arg == "--source") {
-            o.source = value("--source");
-            if (o.source.size() > 8) usage_error("--source", "at most 8 characters");
+            o.source = value();
+            if (o.source.size() > 8) return usage_error(text, "--source", "at most 8 characters");
         } else if (arg == "--attrs") {
-            std::string list = value("--attrs");
+            std::string list = value();
             size_t start = 0;
             for (int n = 0; n < 4; n++) {
                 size_t comma = list.find(',', start);
-                if ((n < 3) != (comma != std::string::npos)) usage_error("--attrs", "four numbers");
+                if ((n < 3) != (comma != std::string::npos)) return usage_error(text, "--attrs", "four numbers");
                 std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 long attr = 0;
-                if (!parse_long(item.c_str(), 0, 255, &attr, true)) usage_error("--attrs", "each 0 to 255");
+                if (!parse_long(item.c_str(), 0, 255, &attr, true)) return usage_error(text, "--attrs", "each 0 to 255");
                 o.attrs[n] = static_cast<unsigned>(attr);
                 start = comma + 1;
             }
         } else if (arg == "--keys" || arg == "--keys-file") {
-            const char *text = value(arg.c_str());
-            std::string script = text, why, bad;
+            const char *given = value();
+            std::string script = given, why, bad;
             if (arg == "--keys-file") {
                 script.clear();
-                if (!read_whole_file(text, &script, &why)) input_error("--keys-file", std::string(text) + ": " + why);
+                if (!read_whole_file(given, &script, &why)) return input_error(text, "--keys-file", std::string(given) + ": " + why);
                 // A file's last line ends too.
                 script.erase(script.find_last_not_of("\r\n") + 1);
             }
             o.scripted = true;
             o.keys.clear();
             if (!parse_keys(script, &o.keys, &bad))
-                input_error(arg.c_str(), "unknown key name " + devsupport::quoted(bad.c_str(), bad.size()) +
+                return input_error(text, arg.c_str(), "unknown key name " + devsupport::quoted(bad.c_str(), bad.size()) +
                                              " (xferhost --help lists the names)");
         } else if (arg == "--screen") {
             o.screen = true;
         } else if (arg == "--leave-open") {
             o.leave_open = true;
         } else if (arg == "--check") {
-            o.check = value("--check");
+            o.check = value();
         } else if (arg == "--convert") {
-            o.convert_from = value("--convert");
-            o.convert_to = value("--convert");
+            o.convert_from = value();
+            o.convert_to = value();
         } else if (arg == "--version") {
-            say(stdout, "xferhost (xfer-plugins) %s\n", XFER_VERSION);
-            exit(finish(0));
+            *text = std::string("xferhost (xfer-plugins) ") + XFER_VERSION + "\n";
+            return 0;
         } else if (arg == "--help" || arg == "-h") {
-            put(stdout, usage_text);
-            exit(finish(0));
+            *text = usage_text;
+            return 0;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            usage_error("unknown option", argv[i]);
+            return usage_error(text, "unknown option", argv[i]);
         } else if (o.plugin) {
-            usage_error("more than one plug-in", argv[i]);
+            return usage_error(text, "more than one plug-in", argv[i]);
         } else {
             o.plugin = argv[i];
         }
     }
-    if (!o.plugin && !o.convert_from) usage_error("no plug-in given", nullptr);
-    return o;
+    if (!o.plugin && !o.convert_from) return usage_error(text, "no plug-in given", nullptr);
+    return -1;
+}
+
+options parse_options(int argc, char **argv) {
+    options o;
+    std::string text;
+    const int status = read_options(argc, argv, &o, &text);
+    if (status < 0) return o;
+    put(status == 0 ? stdout : stderr, text);
+    exit(finish(status));
 }
 
 }  // namespace xferhost

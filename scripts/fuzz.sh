@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets="fuzz_scan fuzz_report fuzz_screen fuzz_screen_files fuzz_convert fuzz_host_options fuzz_setup_framing fuzz_setup_rawline"
+all_targets="fuzz_scan fuzz_report fuzz_screen fuzz_screen_files fuzz_convert fuzz_host_options fuzz_terminal_keys fuzz_setup_framing fuzz_setup_rawline"
 
 usage() {
   sed -n '4,8s/^# \{0,1\}//p' "$0" >&2
@@ -83,6 +83,8 @@ for t in $targets; do
   extra=(-max_len=4096)
   case $t in
     fuzz_screen|fuzz_setup_*) extra=(-max_len=8192 -dict="$PWD/fuzz/screen.dict") ;;
+    # A reading looks at one key's codes at a time: a kilobyte is plenty.
+    fuzz_terminal_keys) extra=(-max_len=1024) ;;
   esac
   artifacts="$state/artifacts/$t"
   mkdir -p "$artifacts"
