@@ -138,10 +138,11 @@ void take_signals() {
         bool theirs = (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL;
         // A signal the caller ignores stays ignored (nohup's SIGHUP); a
         // fatal one the caller handles (a sanitizer's SIGSEGV) stays theirs,
-        // and so does a stop it handles itself. An ignored resize is the
-        // run's all the same: left alone, curses would take it for itself
-        // and keep it after the run.
-        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN && rule != RESIZE) continue;
+        // and so does a stop it handles itself. An ignored resize or
+        // continue is the run's all the same: the window changes and the
+        // process goes on whatever the caller set (and curses would take an
+        // ignored SIGWINCH for itself and keep it after the run).
+        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN && rule != RESIZE && rule != RESUME) continue;
         if ((rule == FATAL || rule == STOP) && theirs) continue;
         struct sigaction action = {};
         action.sa_sigaction = on_signal;
