@@ -250,6 +250,10 @@ TEST(Terminal, KeyReadingTakesEachSequenceWhole) {
         {"an X10 mouse report curses did not take", {27, '[', 'M', ' ', '!', '!', ' '}, false, -1, 6},
         {"half an X10 mouse report waits", {27, '[', 'M', ' '}, false, -1, 0},
         {"the keypad's Enter", {27, 'O', 'M'}, false, SK_KEY_ENTER, 3},
+        // The Linux console's F1 to F5, which PuTTY also sends under TERM=xterm:
+        // its letter is part of it, not a key of its own.
+        {"the Linux console's F1 (ESC [ [ A)", {27, '[', '[', 'A', 'x'}, false, -1, 4},
+        {"half of it waits", {27, '[', '['}, false, -1, 0},
         {"Alt-x: a cancel", {27, 'x', ' '}, false, SK_KEY_ESCAPE, 2},
         {"Ctrl-C", {3, ' '}, false, -2, 1},
         {"Ctrl-Z", {26}, false, -3, 1},

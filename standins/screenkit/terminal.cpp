@@ -323,6 +323,14 @@ int sk::terminal_key(const int *codes, size_t count, bool whole, size_t *used) {
         return whole ? static_cast<int>(SK_KEY_ESCAPE) : static_cast<int>(NO_KEY);
     }
     int second = codes[1];
+    if (second == '[' && count > 2 && codes[2] == '[') {  // the Linux console's F1 to F5: ESC [ [ letter
+        if (count == 3) {
+            *used = whole ? 3 : 0;
+            return NO_KEY;
+        }
+        *used = codes[3] >= 0x40 && codes[3] <= 0x7E ? 4 : 3;  // what cannot end it is the next key's
+        return NO_KEY;
+    }
     if (second == '[') {  // ESC [ parameters intermediates final
         size_t i = 2;
         std::string parameters;
