@@ -261,14 +261,19 @@ launch "$xferhost framing | cat" "options" && {
   expect_terminal_back "Ctrl-Z"
 }
 
-echo "== stopped with SIGSTOP and continued: set up again"
-launch "$xferhost framing" "options" && {
-  kill -STOP "$(program_pid xferhost)"
-  for _ in $(seq 100); do [ -e "$state/stopped" ] && break; sleep 0.1; done
-  # No terminal check after it: the shell's fg saved the settings the
-  # stopped job had left and puts them back once it ends.
-  comes_back_working "SIGSTOP"
-}
+# Also where the caller ignores SIGCONT: the process is continued all the same.
+for continues in "at its default" "ignored"; do
+  echo "== stopped with SIGSTOP and continued, SIGCONT $continues: set up again"
+  if [ "$continues" = ignored ]; then command="bash -c \"trap '' CONT; exec $xferhost framing\""
+  else command="$xferhost framing"; fi
+  launch "$command" "options" && {
+    kill -STOP "$(program_pid xferhost)"
+    for _ in $(seq 100); do [ -e "$state/stopped" ] && break; sleep 0.1; done
+    # No terminal check after it: the shell's fg saved the settings the
+    # stopped job had left and puts them back once it ends.
+    comes_back_working "SIGSTOP, SIGCONT $continues"
+  }
+done
 
 echo "== TERM=vt100, without colours: what has a background in reverse video"
 launch "TERM=vt100 $xferhost framing" "options" && {

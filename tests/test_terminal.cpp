@@ -36,6 +36,7 @@ void raise_after_key(sk_dialog *) {
 enum callers_signals {
     OWN,       // its own handler for every signal, but stops ignored
     DEFAULTS,  // every signal at its default
+    IGNORED,   // every signal ignored, as a program started with them ignored has them
 };
 
 // Every signal's disposition: the handler, its flags and its mask.
@@ -67,7 +68,7 @@ void set_callers_signals(callers_signals how) {
     for (int n = 1; n < NSIG; n++) {
         if (n == SIGKILL || n == SIGSTOP) continue;
         struct sigaction action = {};
-        action.sa_handler = how == DEFAULTS ? SIG_DFL : n == SIGTSTP ? SIG_IGN : own_handler;
+        action.sa_handler = how == DEFAULTS ? SIG_DFL : how == IGNORED || n == SIGTSTP ? SIG_IGN : own_handler;
         sigemptyset(&action.sa_mask);
         if (how == OWN) sigaddset(&action.sa_mask, SIGALRM), action.sa_flags = SA_RESTART;
         sigaction(n, &action, nullptr);  // the C library refuses the signals it keeps
@@ -186,6 +187,8 @@ TEST(Terminal, RunsLeaveTheCallersSignalsLocaleAndTerminalAsTheyWere) {
         {"accepted", " \x1bOF\r", {OWN, 0, nullptr}, "result 0 params ; " + left},
         {"Escape, signals at their defaults", "\x1b", {DEFAULTS, 0, nullptr}, "result 1 params blk; " + left},
         {"accepted, signals at their defaults", " \x1bOF\r", {DEFAULTS, 0, nullptr}, "result 0 params ; " + left},
+        // Curses takes an ignored SIGWINCH for itself, and keeps it.
+        {"Escape, every signal ignored", "\x1b", {IGNORED, 0, nullptr}, "result 1 params blk; " + left},
         // Raised while the plug-in handles Space, no key after it: a cancel
         // at once, not once a later key comes.
         {"SIGINT while a key is handled", " ", {OWN, SIGINT, nullptr}, "result 1 params blk; " + left},
@@ -247,6 +250,10 @@ TEST(Terminal, KeyReadingTakesEachSequenceWhole) {
         {"an X10 mouse report curses did not take", {27, '[', 'M', ' ', '!', '!', ' '}, false, -1, 6},
         {"half an X10 mouse report waits", {27, '[', 'M', ' '}, false, -1, 0},
         {"the keypad's Enter", {27, 'O', 'M'}, false, SK_KEY_ENTER, 3},
+        // The Linux console's F1 to F5, which PuTTY also sends under TERM=xterm:
+        // its letter is part of it, not a key of its own.
+        {"the Linux console's F1 (ESC [ [ A)", {27, '[', '[', 'A', 'x'}, false, -1, 4},
+        {"half of it waits", {27, '[', '['}, false, -1, 0},
         {"Alt-x: a cancel", {27, 'x', ' '}, false, SK_KEY_ESCAPE, 2},
         {"Ctrl-C", {3, ' '}, false, -2, 1},
         {"Ctrl-Z", {26}, false, -3, 1},

@@ -138,8 +138,11 @@ void take_signals() {
         bool theirs = (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL;
         // A signal the caller ignores stays ignored (nohup's SIGHUP); a
         // fatal one the caller handles (a sanitizer's SIGSEGV) stays theirs,
-        // and so does a stop it handles itself.
-        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) continue;
+        // and so does a stop it handles itself. An ignored resize or
+        // continue is the run's all the same: the window changes and the
+        // process goes on whatever the caller set (and curses would take an
+        // ignored SIGWINCH for itself and keep it after the run).
+        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN && rule != RESIZE && rule != RESUME) continue;
         if ((rule == FATAL || rule == STOP) && theirs) continue;
         struct sigaction action = {};
         action.sa_sigaction = on_signal;
@@ -320,6 +323,14 @@ int sk::terminal_key(const int *codes, size_t count, bool whole, size_t *used) {
         return whole ? static_cast<int>(SK_KEY_ESCAPE) : static_cast<int>(NO_KEY);
     }
     int second = codes[1];
+    if (second == '[' && count > 2 && codes[2] == '[') {  // the Linux console's F1 to F5: ESC [ [ letter
+        if (count == 3) {
+            *used = whole ? 3 : 0;
+            return NO_KEY;
+        }
+        *used = codes[3] >= 0x40 && codes[3] <= 0x7E ? 4 : 3;  // what cannot end it is the next key's
+        return NO_KEY;
+    }
     if (second == '[') {  // ESC [ parameters intermediates final
         size_t i = 2;
         std::string parameters;
