@@ -214,7 +214,7 @@ unsigned char handler(sk_dialog *d, int key) {
         return 1;
     }
     if (key == SK_KEY_PAGE_UP) {
-        if (run_dialog(d) != 0) broken("a run inside a run did not give 0");
+        if (run_dialog(d) != -1) broken("a run inside a run was not refused with -1");
         return 1;
     }
     return 0;
