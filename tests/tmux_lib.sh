@@ -94,6 +94,10 @@ follow_stops() {
   follow_stops
 }
 follow_stops
+# Wine's console puts the terminal back as it ends, which can be a moment
+# after wine itself has returned: the settings are read once it is gone.
+terminal=\$(tty)
+for _ in \$(seq 100); do pgrep -t "\${terminal#/dev/}" -f 'conhost[.]exe' >/dev/null || break; sleep 0.05; done
 stty -g >'$state/after.new' && mv '$state/after.new' '$state/after'
 echo "exit status \$s"
 sleep 60
