@@ -364,7 +364,10 @@ void screenkit_reset(void) {
 
 const char *screenkit_journal(void) { return kit.journal.c_str(); }
 
-const char *screenkit_last_error(void) { return kit.error.c_str(); }
+const char *screenkit_last_error(void) {
+    kit.error = sk::message_text(kit.error);
+    return kit.error.c_str();
+}
 
 int screenkit_live_dialogs(void) { return kit.live; }
 
