@@ -274,8 +274,10 @@ int screenkit_check(const char *file, const sk_symbol *symbols, const char *dial
             names += (names.empty() ? "" : ", ") + sk::escaped(each.name);
         }
         if (!d) {
-            append_line(out, f.name + ": no dialog " + quoted(dialog ? dialog : "") + " (the file has " +
-                                 (names.empty() ? std::string("none") : "only " + names) + ")");
+            std::string meant = sk::near_dialog(f.name, f.dialogs, dialog ? dialog : "");
+            append_line(out, !meant.empty() ? meant
+                                           : f.name + ": no dialog " + quoted(dialog ? dialog : "") + " (the file has " +
+                                                 (names.empty() ? std::string("none") : "only " + names) + ")");
             fit = false;
         } else {
             const sk::file_text *first = nullptr;

@@ -85,6 +85,12 @@ std::string section_name(int section);  // what an entry of SECTION is, for mess
 // "; did you mean X? ..." and the names SECTION allows, for a name not in
 // the list; "" when the section has none.
 std::string suggestion(const sk_symbol *symbols, const std::string &word, int section);
+// The one of NAMES near enough to WORD to be what was meant, else "" (the
+// one rule for every "did you mean"; symbols.cpp).
+std::string nearest(const std::vector<std::string> &names, const std::string &word);
+// For a dialog ASKED that FILE lacks, where one of DIALOGS has a name near
+// it: "FILE:LINE: dialog "Popup" is not ...; did you mean popup?"; else "".
+std::string near_dialog(const std::string &file, const std::vector<dialog_def> &dialogs, const std::string &asked);
 
 inline std::string decimal(int n) { return std::to_string(n); }
 // A routine of this toolkit's as it stands in a list or record.

@@ -68,7 +68,9 @@ TEST_F(files, refuses_bad_files_with_the_reason_and_line) {
         {"exit_on_field_0.scr", ":6: field 0 accepts the dialog; it cannot have an exit value"},
         {"exit_on_text.scr", ":7: field 1: only a menu item can have an exit value"},
         {"field_0_noselect.scr", ":6: field 0 accepts the dialog; it must be selectable"},
-        {"unknown_keyword.scr", ":7: unknown keyword \"colour\""},
+        {"unknown_keyword.scr", ":7: unknown keyword \"colour\""},  // nothing near
+        {"misspelt_keyword.scr", ":7: unknown keyword \"titel\"; did you mean title?"},
+        {"misspelt_option.scr", ":6: unexpected \"widht\" in a field; did you mean width?"},
         {"nul_escape.scr", ":6: \\x00: a text cannot hold a NUL byte"},
         {"bad_escape.scr", ":6: unknown escape in a string (use \\\\, \\\" or \\xHH)"},
         {"nul_byte.scr", ":6: NUL byte: this is not a text file"},
@@ -139,7 +141,8 @@ TEST_F(files, refuses_what_load_dialog_cannot_give) {
         const char *reason;
     } cases[] = {
         {"popup", 1, ": no dialog \"popup\""},
-        {"Form", 1, ": no dialog \"Form\""},
+        {"Form", 1, ":8: dialog \"form\" is not the dialog asked for, \"Form\"; did you mean Form? (names match "
+                    "exactly, letter case too)"},
         {"form", 0, ": load_dialog mode 0 is not supported (only 1, modal)"},
         {"form", 2, ": load_dialog mode 2 is not supported (only 1, modal)"},
         {nullptr, 1, ": no dialog \"\""},
@@ -312,6 +315,10 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
           small + ":14: note: field 1" + text_own + "0, 6, 3 and 42" + thrown,
           small + ":17: note: field 5" + own + "0, 6, 3 and 42" + no_exit}},
         {small, "popup", present, 3, 1, {small + ": no dialog \"popup\" (the file has only form, second)"}},
+        // A name that differs in letter case only: the line of the one meant.
+        {small, "Form", present, 3, 1,
+         {small + ":8: dialog \"form\" is not the dialog asked for, \"Form\"; did you mean Form? (names match exactly, "
+                  "letter case too)"}},
         {entry, "entry", nullptr, 0, 1,
          {entry + ":7: field 0 is a text field; the accepting field must be a menu item"}},
         {empty, "popup", present, 3, 1, {empty + ": empty file, not a screen file"}},
