@@ -187,11 +187,12 @@ void check_encoding(const std::string &file, const std::vector<sk::file_text> &t
 
 std::string sk::at_line(const std::string &file, int line) { return file + ":" + sk::decimal(line) + ": "; }
 
-std::string sk::fitted_report(const std::string &file, const std::string &report, size_t size) {
+std::string sk::fitted_report(const std::string &file, const std::string &said, size_t size) {
+    std::string report = sk::message_text(said);
     if (report.size() < size) return report;
     size_t lines = static_cast<size_t>(std::count(report.begin(), report.end(), '\n'));
     auto stop = [&](size_t kept) {
-        return file + ": the report stops here, after " + sk::decimal(static_cast<int>(kept)) + " of its " +
+        return sk::message_text(file) + ": the report stops here, after " + sk::decimal(static_cast<int>(kept)) + " of its " +
                sk::decimal(static_cast<int>(lines)) + " lines: the rest does not fit in " +
                sk::decimal(static_cast<int>(size)) + " bytes\n";
     };
@@ -204,18 +205,53 @@ std::string sk::fitted_report(const std::string &file, const std::string &report
     return s.size() < size ? s : std::string();
 }
 
-// The character itself where it is printable and harmless on a terminal:
-// no C1 control, no invisible format character, no line or bidi control.
+// A character that a terminal does not show as itself, or that changes
+// what it shows after it: the C0 and C1 controls, the format characters
+// (soft hyphen, zero-width ones, the Arabic and Syriac marks, the bidi
+// marks, embeddings, overrides and isolates, the byte-order mark, the
+// tags), the line and paragraph separators, surrogates, noncharacters and
+// codes past Unicode. One rule for every message: character_name names
+// such a character by its number only, and message_text escapes it.
+bool sk::unseen(unsigned code) {
+    static const struct {
+        unsigned first, last;
+    } ranges[] = {
+        {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD},
+        {0x070F, 0x070F}, {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E}, {0x200B, 0x200F},
+        {0x2028, 0x202E}, {0x2060, 0x206F}, {0xD800, 0xDFFF}, {0xFDD0, 0xFDEF}, {0xFEFF, 0xFEFF},
+        {0xFFF0, 0xFFFF}, {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    if (code > 0x10FFFF || (code & 0xFFFE) == 0xFFFE) return true;
+    for (const auto &r : ranges)
+        if (code >= r.first && code <= r.last) return true;
+    return false;
+}
+
 std::string sk::character_name(unsigned code) {
     char number[16];
     snprintf(number, sizeof number, "U+%04X", code);
-    bool invisible = code < 0xA0 || code == 0xAD || (code >= 0x200B && code <= 0x200F) ||
-                     (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF ||
-                     (code >= 0xD800 && code <= 0xDFFF) || (code >= 0xFFF0 && code <= 0xFFFF) || code > 0x10FFFF;
-    if (invisible) return number;
+    if (sk::unseen(code)) return number;
     std::string s;
     sk::utf8(s, code);
     return s + " (" + number + ")";
+}
+
+std::string sk::message_text(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : sk::utf8_sequence(text, i);
+        unsigned code = c < 0x80 ? c : length ? sk::utf8_code(text, i, length) : 0;
+        if (length && (text[i] == '\n' || !sk::unseen(code))) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        out += sk::escaped(text.substr(i, length ? length : 1));
+        i += length ? length : 1;
+    }
+    return out;
 }
 
 extern "C" {
@@ -238,8 +274,10 @@ int screenkit_check(const char *file, const sk_symbol *symbols, const char *dial
             names += (names.empty() ? "" : ", ") + sk::escaped(each.name);
         }
         if (!d) {
-            append_line(out, f.name + ": no dialog " + quoted(dialog ? dialog : "") + " (the file has " +
-                                 (names.empty() ? std::string("none") : "only " + names) + ")");
+            std::string meant = sk::near_dialog(f.name, f.dialogs, dialog ? dialog : "");
+            append_line(out, !meant.empty() ? meant
+                                           : f.name + ": no dialog " + quoted(dialog ? dialog : "") + " (the file has " +
+                                                 (names.empty() ? std::string("none") : "only " + names) + ")");
             fit = false;
         } else {
             const sk::file_text *first = nullptr;

@@ -169,7 +169,8 @@ sk_dialog *load_dialog(sk_file *file, const char *name, int mode) {
         sk::note("loaded " + def.name + " from " + file->name);
         return d;
     }
-    kit.error = file->name + ": no dialog \"" + sk::escaped(name ? name : "") + "\"";
+    kit.error = sk::near_dialog(file->name, file->dialogs, name ? name : "");
+    if (kit.error.empty()) kit.error = file->name + ": no dialog \"" + sk::escaped(name ? name : "") + "\"";
     sk::note("refused " + kit.error);
     return nullptr;
 }
@@ -364,7 +365,10 @@ void screenkit_reset(void) {
 
 const char *screenkit_journal(void) { return kit.journal.c_str(); }
 
-const char *screenkit_last_error(void) { return kit.error.c_str(); }
+const char *screenkit_last_error(void) {
+    kit.error = sk::message_text(kit.error);
+    return kit.error.c_str();
+}
 
 int screenkit_live_dialogs(void) { return kit.live; }
 

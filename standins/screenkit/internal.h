@@ -85,6 +85,12 @@ std::string section_name(int section);  // what an entry of SECTION is, for mess
 // "; did you mean X? ..." and the names SECTION allows, for a name not in
 // the list; "" when the section has none.
 std::string suggestion(const sk_symbol *symbols, const std::string &word, int section);
+// The one of NAMES near enough to WORD to be what was meant, else "" (the
+// one rule for every "did you mean"; symbols.cpp).
+std::string nearest(const std::vector<std::string> &names, const std::string &word);
+// For a dialog ASKED that FILE lacks, where one of DIALOGS has a name near
+// it: "FILE:LINE: dialog "Popup" is not ...; did you mean popup?"; else "".
+std::string near_dialog(const std::string &file, const std::vector<dialog_def> &dialogs, const std::string &asked);
 
 inline std::string decimal(int n) { return std::to_string(n); }
 // A routine of this toolkit's as it stands in a list or record.
@@ -99,8 +105,15 @@ std::string escaped(const std::string &text);  // C escapes, for traces and mess
 // A Unicode character named for a message: "\u2019 (U+2019)" as the
 // character itself where a terminal shows it harmlessly, else "U+0085".
 std::string character_name(unsigned code);
+// Whether a terminal would not show CODE as a character of its own
+// (controls, format and bidi characters, ...; checker.cpp).
+bool unseen(unsigned code);
+// TEXT as a message may show it: every unseen character and every byte
+// that is not UTF-8 in C escapes (\xHH), line ends kept.
+std::string message_text(const std::string &text);
 // REPORT as it fits in SIZE bytes with its NUL: whole lines, and where not
-// all of them fit, a last line that says where it stops (checker.cpp).
+// all of them fit, a last line that says where it stops (checker.cpp), its
+// text as message_text gives it.
 std::string fitted_report(const std::string &file, const std::string &report, size_t size);
 
 int find_field(const sk_dialog *dialog, int number);  // index, or -1

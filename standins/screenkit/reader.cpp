@@ -207,7 +207,11 @@ bool field_line(parser &p, const std::vector<token> &t) {
         static const size_t values[] = {2, 1, 1, 1, 1, 0};
         size_t o = 0;
         while (o < 6 && (t[i].quoted || t[i].text != options[o])) o++;
-        if (o == 6) return fail(p, "unexpected \"%s\" in a field", shown(t[i].text).c_str());
+        if (o == 6) {
+            std::string meant = t[i].quoted ? "" : sk::nearest({std::begin(options), std::end(options)}, t[i].text);
+            return fail(p, "unexpected \"%s\" in a field%s", shown(t[i].text).c_str(),
+                        meant.empty() ? "" : ("; did you mean " + meant + "?").c_str());
+        }
         if (seen & (1u << o)) return fail(p, "%s given twice", options[o]);
         seen |= 1u << o;
         if (values[o] && i + values[o] >= t.size()) return fail(p, "%s needs a value", options[o]);
@@ -296,7 +300,11 @@ bool statement(parser &p, const std::vector<token> &t) {
     static const char *const inner[] = {"end", "title", "size", "class", "border", "label", "field"};
     bool known = false;
     for (const char *word : inner) known = known || k == word;
-    if (!known) return fail(p, "unknown keyword \"%s\"", shown(k).c_str());
+    if (!known) {
+        std::string meant = sk::nearest({"dialog", "end", "title", "size", "class", "border", "label", "field"}, k);
+        return fail(p, "unknown keyword \"%s\"%s", shown(k).c_str(),
+                    meant.empty() ? "" : ("; did you mean " + meant + "?").c_str());
+    }
     if (!p.dialog) return fail(p, "%s outside a dialog", k.c_str());
     sk::dialog_def &d = *p.dialog;
     if (k == "end") return end_line(p, t);

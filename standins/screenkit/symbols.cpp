@@ -79,19 +79,26 @@ std::vector<std::string> sk::names_in(const sk_symbol *list, int section) {
     return names;
 }
 
-// "did you mean X?" for the nearest name SECTION allows, when it is near,
-// then every name it allows.
-std::string sk::suggestion(const sk_symbol *symbols, const std::string &word, int section) {
-    std::vector<std::string> names = names_in(symbols, section);
-    if (names.empty()) return "";
+// The one of NAMES nearest to WORD where it is near enough to be what was
+// meant: within two edits, or a third of its length; else "".
+std::string sk::nearest(const std::vector<std::string> &names, const std::string &word) {
     std::string best;
     size_t best_distance = 0;
     for (const std::string &name : names) {
         size_t d = distance(word, name);
         if (best.empty() || d < best_distance) best = name, best_distance = d;
     }
+    return !best.empty() && best_distance <= std::max<size_t>(2, best.size() / 3) ? best : "";
+}
+
+// "did you mean X?" for the nearest name SECTION allows, when it is near,
+// then every name it allows.
+std::string sk::suggestion(const sk_symbol *symbols, const std::string &word, int section) {
+    std::vector<std::string> names = names_in(symbols, section);
+    if (names.empty()) return "";
+    std::string best = nearest(names, word);
     std::string s = "; ", kind = section_name(section);
-    if (best_distance <= std::max<size_t>(2, best.size() / 3)) {
+    if (!best.empty()) {
         s += "did you mean " + best + "? ";
         kind[0] = static_cast<char>(toupper(static_cast<unsigned char>(kind[0])));
     }
@@ -99,4 +106,12 @@ std::string sk::suggestion(const sk_symbol *symbols, const std::string &word, in
     for (size_t i = 0; i < names.size(); i++)
         s += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
     return s;
+}
+
+std::string sk::near_dialog(const std::string &file, const std::vector<dialog_def> &dialogs, const std::string &asked) {
+    for (const dialog_def &d : dialogs)
+        if (!nearest({asked}, d.name).empty())
+            return sk::at_line(file, d.line) + "dialog \"" + sk::escaped(d.name) + "\" is not the dialog asked for, \"" +
+                   sk::escaped(asked) + "\"; did you mean " + sk::escaped(asked) + "? (names match exactly, letter case too)";
+    return "";
 }

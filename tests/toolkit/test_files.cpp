@@ -68,7 +68,9 @@ TEST_F(files, refuses_bad_files_with_the_reason_and_line) {
         {"exit_on_field_0.scr", ":6: field 0 accepts the dialog; it cannot have an exit value"},
         {"exit_on_text.scr", ":7: field 1: only a menu item can have an exit value"},
         {"field_0_noselect.scr", ":6: field 0 accepts the dialog; it must be selectable"},
-        {"unknown_keyword.scr", ":7: unknown keyword \"colour\""},
+        {"unknown_keyword.scr", ":7: unknown keyword \"colour\""},  // nothing near
+        {"misspelt_keyword.scr", ":7: unknown keyword \"titel\"; did you mean title?"},
+        {"misspelt_option.scr", ":6: unexpected \"widht\" in a field; did you mean width?"},
         {"nul_escape.scr", ":6: \\x00: a text cannot hold a NUL byte"},
         {"bad_escape.scr", ":6: unknown escape in a string (use \\\\, \\\" or \\xHH)"},
         {"nul_byte.scr", ":6: NUL byte: this is not a text file"},
@@ -139,7 +141,8 @@ TEST_F(files, refuses_what_load_dialog_cannot_give) {
         const char *reason;
     } cases[] = {
         {"popup", 1, ": no dialog \"popup\""},
-        {"Form", 1, ": no dialog \"Form\""},
+        {"Form", 1, ":8: dialog \"form\" is not the dialog asked for, \"Form\"; did you mean Form? (names match "
+                    "exactly, letter case too)"},
         {"form", 0, ": load_dialog mode 0 is not supported (only 1, modal)"},
         {"form", 2, ": load_dialog mode 2 is not supported (only 1, modal)"},
         {nullptr, 1, ": no dialog \"\""},
@@ -312,6 +315,10 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
           small + ":14: note: field 1" + text_own + "0, 6, 3 and 42" + thrown,
           small + ":17: note: field 5" + own + "0, 6, 3 and 42" + no_exit}},
         {small, "popup", present, 3, 1, {small + ": no dialog \"popup\" (the file has only form, second)"}},
+        // A name that differs in letter case only: the line of the one meant.
+        {small, "Form", present, 3, 1,
+         {small + ":8: dialog \"form\" is not the dialog asked for, \"Form\"; did you mean Form? (names match exactly, "
+                  "letter case too)"}},
         {entry, "entry", nullptr, 0, 1,
          {entry + ":7: field 0 is a text field; the accepting field must be a menu item"}},
         {empty, "popup", present, 3, 1, {empty + ": empty file, not a screen file"}},
@@ -757,6 +764,101 @@ TEST_F(files, every_latin_letter_converts) {
             << std::hex << code << ": " << line;
     }
     for (const std::string &path : {from, out}) remove(path.c_str());
+}
+
+// The characters a terminal does not show as themselves or that change what
+// it shows after them, from the Unicode Character Database: controls (Cc),
+// format characters (Cf: soft hyphen, zero-width, Arabic letter mark, bidi
+// marks, embeddings, overrides, isolates, the byte-order mark, tags), line
+// and paragraph separators (Zl, Zp).
+std::vector<unsigned> unseen_characters() {
+    std::string data;
+    EXPECT_EQ(devsupport::read_file(SCREENKIT_UNICODE_DATA "/UnicodeData.txt", &data).status, devsupport::read_done);
+    std::vector<unsigned> codes;
+    std::istringstream in(data);
+    for (std::string line; std::getline(in, line);) {
+        unsigned code = static_cast<unsigned>(strtoul(line.c_str(), nullptr, 16));
+        std::string category = line.substr(line.find(';', line.find(';') + 1) + 1, 2);
+        if (category == "Cc" || category == "Cf" || category == "Zl" || category == "Zp") codes.push_back(code);
+    }
+    return codes;
+}
+
+std::string utf8_of(unsigned code) {
+    std::string s;
+    if (code < 0x80) s += static_cast<char>(code);
+    else if (code < 0x800) s += static_cast<char>(0xC0 | code >> 6);
+    else if (code < 0x10000) s += static_cast<char>(0xE0 | code >> 12);
+    else s += static_cast<char>(0xF0 | code >> 18);
+    for (int shift = code < 0x800 ? 0 : code < 0x10000 ? 6 : 12; code >= 0x80 && shift >= 0; shift -= 6)
+        s += static_cast<char>(0x80 | (code >> shift & 0x3F));
+    return s;
+}
+
+// Where MESSAGE holds one of CODES as itself (line ends aside), the
+// character; else 0.
+unsigned raw_unseen(const std::string &message, const std::vector<unsigned> &codes) {
+    for (unsigned code : codes)
+        if (code != '\n' && message.find(utf8_of(code)) != std::string::npos) return code;
+    return 0;
+}
+
+// Every control, format and bidi character is escaped in every message,
+// whether it came from a text (named by the converter or the checker) or
+// from a file name; the characters a terminal shows stay as they are.
+TEST_F(files, messages_escape_every_unseen_character) {
+    const std::vector<unsigned> unseen = unseen_characters();
+    ASSERT_GT(unseen.size(), 200u);  // the database is there to be read
+    for (unsigned code : {0x061Cu, 0x200Eu, 0x200Fu, 0x202Au, 0x202Eu, 0x2066u, 0x2069u, 0xFEFFu, 0x85u, 0x1Bu})
+        EXPECT_NE(std::find(unseen.begin(), unseen.end(), code), unseen.end()) << std::hex << code;
+    // The converter names each character of a text it cannot write.
+    const std::string from = "unseen.utf8", out = "unseen.L01";
+    std::string source = "screenkit 1\n";
+    for (unsigned code : unseen)
+        if (code != '\n' && code != '\r') source += "label 1 1 \"x" + utf8_of(code) + "y\"\n";
+    spill(from, source);
+    std::vector<char> report(1 << 20);
+    screenkit_convert(from.c_str(), out.c_str(), report.data(), static_cast<int>(report.size()));
+    EXPECT_EQ(raw_unseen(report.data(), unseen), 0u) << report.data();
+    EXPECT_NE(std::string(report.data()).find("U+061C"), std::string::npos) << report.data();
+    remove(out.c_str());
+    // The checker names the first character of a UTF-8 text.
+    const std::string popup = "dialog popup\n  size 9 42\n  class sedwin_Class\n  border bd_prompt\n"
+                              "  field 0 my_gmenu_funcs at 7 4 width 2 text \"OK\"\n";
+    symbols s;
+    const struct {
+        const char *character;
+        const char *named;  // as the checker's warning names it
+    } texts[] = {
+        {"\xD8\x9C", ", the first, U+061C, in "},
+        {"\xE2\x80\xAE", ", the first, U+202E, in "},
+        {"\xE2\x81\xA6", ", the first, U+2066, in "},
+        {"\xEF\xBB\xBF", ", the first, U+FEFF, in "},
+        {"\xC2\x85", ", the first, U+0085, in "},
+        {"\xC3\xA9", ", the first, \xC3\xA9 (U+00E9), in "},  // shown as itself
+        {"\xE2\x98\x83", ", the first, \xE2\x98\x83 (U+2603), in "},
+    };
+    for (const auto &t : texts) {
+        spill(from, "screenkit 1\n" + popup + "  label 2 3 \"a" + t.character + t.character + "b\"\nend\n");
+        char checked[4096] = {};
+        screenkit_check(from.c_str(), s.list, "popup", nullptr, 0, checked, sizeof checked);
+        EXPECT_NE(std::string(checked).find(t.named), std::string::npos) << t.named << "\n" << checked;
+        EXPECT_EQ(raw_unseen(checked, unseen), 0u) << checked;
+    }
+    remove(from.c_str());
+    // A file name with a terminal control sequence and a bidi override in
+    // it, in the checker's, the converter's and the loader's messages.
+#if !defined(_WIN32)
+    const std::string name = "no\x1B[2Jsuch\xE2\x80\xAEtxt.scr", shown = "no\\x1B[2Jsuch\\xE2\\x80\\xAEtxt.scr";
+    char checked[4096] = {};
+    screenkit_check(name.c_str(), s.list, "popup", nullptr, 0, checked, sizeof checked);
+    EXPECT_EQ(std::string(checked).rfind(shown + ": cannot open", 0), 0u) << checked;
+    screenkit_convert(name.c_str(), out.c_str(), report.data(), static_cast<int>(report.size()));
+    EXPECT_EQ(std::string(report.data()).find(name), std::string::npos) << report.data();
+    EXPECT_NE(std::string(report.data()).find(shown), std::string::npos) << report.data();
+    EXPECT_EQ(open_screen_file(name.c_str(), s.list), nullptr);
+    EXPECT_EQ(std::string(screenkit_last_error()).rfind(shown + ": cannot open", 0), 0u) << screenkit_last_error();
+#endif
 }
 
 // The names in DIRECTORY, sorted.
