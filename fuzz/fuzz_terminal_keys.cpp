@@ -128,6 +128,8 @@ item make_item(fuzz::choices &c) {
             const int final = 0x40 + c.pick(0x7F - 0x40);
             it.codes.push_back(final);
             const bool mouse = final == 'M' && parameters.empty() && !intermediates;
+            // ESC [ [ is the Linux console's F1 to F5 with their letter after it.
+            if (final == '[' && parameters.empty() && !intermediates) it.codes.push_back('A' + c.pick(5));
             if (!mouse && (intermediates || !known_or_open(parameters, final))) break;
             if (c.exhausted()) {  // a choice that can no longer change
                 it.codes = {ESC, '[', '9', '9', 'x'};
