@@ -50,7 +50,11 @@ const char usage_text[] =
     "                      1 with each reason on standard error\n"
     "  --convert FILE OUT  write the screen file FILE, written as UTF-8, to OUT in code page 437\n"
     "                      (no plug-in needed): exit 0 with each stand-in on standard error, or 1\n"
-    "                      with every character that has none, and nothing written\n"
+    "                      with every character that has none, and nothing written; a file\n"
+    "                      that opens with UTF-16's byte-order mark is read as UTF-16\n"
+    "  --from ENCODING     with --convert, FILE is in ENCODING: windows-1252 (Notepad's ANSI\n"
+    "                      on a Western Windows), iso-8859-1, iso-8859-2, iso-8859-15, cp850\n"
+    "                      or cp852\n"
     "  --version           the release this program and its plug-ins belong to\n"
     "Without --keys the dialog runs on the controlling terminal, and the results still go to\n"
     "standard output. A Windows command line ends at 32,767 characters (under Wine a longer one\n"
@@ -156,7 +160,7 @@ int input_error(std::string *text, const char *option, const std::string &what) 
 // How many words follow OPTION as its values.
 int values_of(const std::string &option) {
     static const char *const one[] = {"--params", "--params-file", "--screen-set", "--fallback", "--home",
-                                      "--source", "--attrs", "--keys", "--keys-file", "--check"};
+                                      "--source", "--attrs", "--keys", "--keys-file", "--check", "--from"};
     for (const char *o : one)
         if (option == o) return 1;
     return option == "--convert" ? 2 : 0;
@@ -239,6 +243,8 @@ int read_options(int argc, char **argv, options *out, std::string *text) {
         } else if (arg == "--convert") {
             o.convert_from = value();
             o.convert_to = value();
+        } else if (arg == "--from") {
+            o.convert_encoding = value();
         } else if (arg == "--version") {
             *text = std::string("xferhost (xfer-plugins) ") + XFER_VERSION + "\n";
             return 0;
@@ -254,6 +260,7 @@ int read_options(int argc, char **argv, options *out, std::string *text) {
         }
     }
     if (!o.plugin && !o.convert_from) return usage_error(text, "no plug-in given", nullptr);
+    if (o.convert_encoding && !o.convert_from) return usage_error(text, "--from", "only with --convert");
     return -1;
 }
 

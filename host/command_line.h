@@ -29,6 +29,7 @@ struct options {
     bool leave_open = false;
     const char *check = nullptr;
     const char *convert_from = nullptr, *convert_to = nullptr;  // --convert: no plug-in needed
+    const char *convert_encoding = nullptr;                       // --from: FILE's 8-bit encoding
 };
 
 // The options of `argv`, in the terms of a run.

@@ -139,9 +139,9 @@ std::string host_name(const std::string &name) {
 // --convert: the toolkit converts and says what it did; the status is the
 // toolkit's. The names go as they are: the toolkit opens them with the wide
 // API, so a directory the ANSI code page cannot spell works and keeps its name.
-int convert_screen_file(const std::string &from, const std::string &to) {
+int convert_screen_file(const std::string &from, const char *encoding, const std::string &to) {
     static char report[1 << 20];
-    int status = screenkit_convert(from.c_str(), to.c_str(), report, sizeof report);
+    int status = screenkit_convert_from(from.c_str(), encoding, to.c_str(), report, sizeof report);
     put(stderr, report);
     return status;
 }
@@ -158,7 +158,7 @@ void say_where_the_plugins_belong(const char *plugin, const std::string &path, c
 
 int run(int argc, char **argv) {
     xferhost::options o = xferhost::parse_options(argc, argv);
-    if (o.convert_from) return convert_screen_file(o.convert_from, o.convert_to);
+    if (o.convert_from) return convert_screen_file(o.convert_from, o.convert_encoding, o.convert_to);
     std::string root = devsupport::program_directory();
     std::string path = plugin_path(o.plugin, root);
 

@@ -200,6 +200,8 @@ TEST(Xferhost, RefusesBadCommandLinesWithStatusTwo) {
         {"framing", "--source", "NINECHARS"},
         {"framing", "rawline"},
         {"no/such/plugin.so", "--keys", "esc"},
+        {"framing", "--from", "windows-1252"},  // only with --convert
+        {"--convert", "a.utf8", "a.L04", "--from"},
     };
     for (const std::vector<std::string> &args : cases) {
         outcome o = xferhost(args);
@@ -683,6 +685,33 @@ TEST(Xferhost, FollowingTheCheckersAdviceGivesAFitFile) {
     o = xferhost({"--convert", snowman});
     EXPECT_EQ(o.status, 2) << o.err;
     remove(snowman.c_str());
+}
+
+// A file saved as Windows-1252 ("ANSI") is warned of by the checker, which
+// names the option; converted with it, the file is the one the UTF-8 source
+// gives, and fit. Without it the converter says which option it needs.
+TEST(Xferhost, FollowingTheCheckersAdviceForAnAnsiFile) {
+    const std::string files = std::string(XFER_SOURCE_DIR) + "/tests/toolkit/files/convert/";
+    const std::string ansi = files + "spanish.cp1252", out = tests_dir() + "spanish.L04";
+    remove(out.c_str());
+    outcome o = xferhost({"framing", "--check", ansi});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("convert it with xferhost --convert " + ansi + " NEW-FILE --from windows-1252"),
+              std::string::npos) << o.err;
+
+    o = xferhost({"--convert", ansi, out});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_NE(o.err.find(ansi + ":2: the byte F1 is not UTF-8: if the file was saved as Windows-1252 (Notepad's "
+                         "\"ANSI\"), convert it with --from windows-1252"), std::string::npos) << o.err;
+    o = xferhost({"--convert", ansi, out, "--from", "windows-1252"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find(ansi + ": written to " + out + " in code page 437 from windows-1252"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(fixture::slurp(out), fixture::slurp(files + "spanish.L04"));
+    o = xferhost({"framing", "--check", out});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    remove(out.c_str());
 }
 
 #if defined(_WIN32)

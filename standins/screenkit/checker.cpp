@@ -181,6 +181,42 @@ void check_encoding(const std::string &file, const std::vector<sk::file_text> &t
                          " NEW-FILE, then check that: whether the texts fit is judged after conversion");
 }
 
+// Bytes that code page 437 draws as Greek letters or box drawing, standing
+// between Latin letters ("l\xEDnea" shows as "lφnea"), are most likely
+// another code page's letters: Windows-1252's, which Notepad saves as
+// "ANSI", or a DOS file's code page 850. 0xE1 is left out: it is also ß,
+// which German writes between letters.
+bool looks_like_another_code_page(const std::string &text, size_t i) {
+    auto latin = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    return b >= 0xB0 && b <= 0xEF && b != 0xE1 && i > 0 && i + 1 < text.size() && latin(text[i - 1]) &&
+           latin(text[i + 1]);
+}
+
+void check_code_page(const std::string &file, const std::vector<sk::file_text> &texts, std::string &out) {
+    const sk::file_text *first = nullptr;
+    int count = 0;
+    for (const sk::file_text &t : texts)
+        for (size_t i = 0; i < t.text.size(); i++)
+            if (looks_like_another_code_page(t.text, i) && !count++) first = &t;
+    if (!count) return;
+    unsigned windows[256];
+    std::string shown_as, read_as;
+    sk::eight_bit_codes("windows-1252", windows);
+    for (unsigned char c : first->text) {
+        sk::utf8(shown_as, sk::glyph(c));
+        sk::utf8(read_as, windows[c] ? windows[c] : sk::glyph(c));
+    }
+    append_line(out, at_line(file, first->line) + "warning: " + sk::decimal(count) +
+                         (count > 1 ? " bytes between letters in the texts look like another code page's letters, "
+                                      "the first in "
+                                    : " byte between letters in the texts looks like another code page's letter, in ") +
+                         quoted(first->text) + ", which the operator would see as \"" + shown_as +
+                         "\" and which Windows-1252 reads as \"" + read_as +
+                         "\"; if the file was saved as Windows-1252 (Notepad's \"ANSI\"), convert it with "
+                         "xferhost --convert " + file + " NEW-FILE --from windows-1252, then check that");
+}
+
 // The report as it fits in SIZE bytes: whole lines, and where it does not
 // all fit, a last line that says where it stops.
 }  // namespace
@@ -263,7 +299,21 @@ int screenkit_check(const char *file, const sk_symbol *symbols, const char *dial
     std::vector<sk::file_text> texts;
     bool fit = true;
     sk_file f;
-    if (!sk::read_screen_file(file, symbols, &f, error, &errors, &texts)) {
+    std::string data;
+    bool marked = false;
+    // UTF-16 (Notepad's "Unicode", PowerShell 5's >) is no screen file to
+    // the reader, which would say only that: say what it is.
+    char order = file && sk::read_regular_file(file, data, error) ? sk::utf16_order(data, &marked) : '\0';
+    if (order) {
+        f.name = file;
+        append_line(out, f.name + ": the file is UTF-16" + (order == 'B' ? " big-endian" : "") +
+                             (marked ? "" : " without a byte-order mark") +
+                             ", and screen files are code page 437: " +
+                             (marked ? "convert it with xferhost --convert " + f.name + " NEW-FILE, then check that"
+                                     : "save it as UTF-8, or as UTF-16 with its mark, then convert it with "
+                                       "xferhost --convert"));
+        fit = false;
+    } else if (!sk::read_screen_file(file, symbols, &f, error, &errors, &texts)) {
         for (const std::string &e : errors) append_line(out, e);
         fit = false;
     } else {
@@ -287,6 +337,7 @@ int screenkit_check(const char *file, const sk_symbol *symbols, const char *dial
         }
     }
     check_encoding(f.name, texts, out);
+    check_code_page(f.name, texts, out);
     if (report && size > 0) {
         std::string whole = sk::fitted_report(f.name, out, static_cast<size_t>(size));
         memcpy(report, whole.c_str(), whole.size() + 1);

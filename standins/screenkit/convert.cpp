@@ -14,6 +14,7 @@
 
 #include "wide.h"
 #else
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -241,10 +242,178 @@ size_t code_at(const std::string &data, size_t i, unsigned &code) {
     return length;
 }
 
+// The 8-bit encodings a Windows editor saves in, with their names for
+// iconv and their Windows code pages: the platforms decode these alike.
+struct eight_bit {
+    const char *name;
+    const char *iconv_name;  // cppcheck-suppress unusedStructMember ; read on Linux only
+    unsigned code_page;      // cppcheck-suppress unusedStructMember ; read on Windows only
+};
+const eight_bit eight_bits[] = {
+    {"windows-1252", "WINDOWS-1252", 1252}, {"iso-8859-1", "ISO-8859-1", 28591},
+    {"iso-8859-2", "ISO-8859-2", 28592},    {"iso-8859-15", "ISO-8859-15", 28605},
+    {"cp850", "IBM850", 850},               {"cp852", "IBM852", 852},
+};
+
+bool same_name(const std::string &a, const char *b) {
+    if (a.size() != strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if ((a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i]) != b[i]) return false;
+    return true;
+}
+
+// The code point of byte B in E through the platform's converter, 0 where
+// it has none.
+unsigned platform_decoded(const eight_bit &e, unsigned char b) {
+#if defined(_WIN32)
+    wchar_t wide[2];
+    char in = static_cast<char>(b);
+    int n = MultiByteToWideChar(e.code_page, MB_ERR_INVALID_CHARS, &in, 1, wide, 2);
+    return n == 1 ? static_cast<unsigned>(wide[0]) : 0;
+#else
+    iconv_t cd = iconv_open("UTF-32LE", e.iconv_name);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+    char in = static_cast<char>(b), out[8];
+    char *from = &in, *to = out;
+    size_t left = 1, room = sizeof out;
+    size_t done = iconv(cd, &from, &left, &to, &room);
+    iconv_close(cd);
+    if (done == static_cast<size_t>(-1) || room != sizeof out - 4) return 0;
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(out);
+    return u[0] | u[1] << 8 | u[2] << 16 | static_cast<unsigned>(u[3]) << 24;
+#endif
+}
+
+std::string hex_byte(unsigned char b) {
+    char hex[8];
+    snprintf(hex, sizeof hex, "%02X", b);
+    return hex;
+}
+
+// DATA from UTF-16 as UTF-8, its byte-order mark kept (the UTF-8 reading
+// leaves it out); a lone surrogate, or an odd last byte, a problem with its line.
+std::string from_utf16(const std::string &source, const std::string &data, bool big, sk::conversion &c) {
+    std::string out;
+    int line = 1;
+    auto unit = [&](size_t i) -> unsigned {
+        unsigned char a = static_cast<unsigned char>(data[i]), b = static_cast<unsigned char>(data[i + 1]);
+        return big ? a << 8 | b : b << 8 | a;
+    };
+    for (size_t i = 0; i + 1 < data.size() && c.problems.size() < MAX_PROBLEMS; i += 2) {
+        unsigned code = unit(i);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 3 < data.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            c.problems.push_back(sk::at_line(source, line) + "a lone UTF-16 surrogate, " + sk::character_name(code) +
+                                 ": the file is damaged there");
+            continue;
+        }
+        if (code == '\n') line++;
+        sk::utf8(out, code);
+    }
+    if (data.size() % 2 && c.problems.size() < MAX_PROBLEMS)
+        c.problems.push_back(sk::at_line(source, line) + "the file ends in half a UTF-16 character");
+    return out;
+}
+
+// DATA from the 8-bit encoding CODES as UTF-8; a byte it has no character
+// for is a problem, once a line.
+std::string from_eight_bit(const std::string &source, const std::string &data, const std::string &name,
+                           const unsigned (&codes)[256], sk::conversion &c) {
+    std::string out;
+    int line = 1, bad_line = 0;
+    for (size_t i = 0; i < data.size() && c.problems.size() < MAX_PROBLEMS; i++) {
+        unsigned char b = static_cast<unsigned char>(data[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            line += b == '\n';
+        } else if (codes[b]) {
+            sk::utf8(out, codes[b]);
+        } else if (bad_line != line) {
+            c.problems.push_back(sk::at_line(source, line) + "the byte " + hex_byte(b) + " is no character in " +
+                                 name + ": is the file in another encoding?");
+            bad_line = line;
+        }
+    }
+    return out;
+}
+
+bool convert_utf8(const std::string &source, const std::string &data, sk::conversion &c);
+
 }  // namespace
 
-bool sk::convert_bytes(const std::string &source, const std::string &data, sk::conversion &c) {
+const char sk::eight_bit_names[] = "windows-1252, iso-8859-1, iso-8859-2, iso-8859-15, cp850 and cp852";
+
+bool sk::eight_bit_codes(const std::string &encoding, unsigned (&codes)[256]) {
+    const eight_bit *e = nullptr;
+    for (const eight_bit &each : eight_bits)
+        if (same_name(encoding, each.name)) e = &each;
+    if (!e) return false;
+    for (unsigned b = 0; b < 256; b++) {
+        // All of them are ASCII below 0x80. C1 controls, which some
+        // converters give for bytes with no character, are none either.
+        unsigned code = b < 0x80 ? b : platform_decoded(*e, static_cast<unsigned char>(b));
+        codes[b] = code >= 0x80 && code < 0xA0 ? 0 : code;
+    }
+    return true;
+}
+
+char sk::utf16_order(const std::string &data, bool *marked) {
+    *marked = true;
+    if (data.compare(0, 2, "\xFF\xFE") == 0) return 'L';
+    if (data.compare(0, 2, "\xFE\xFF") == 0) return 'B';
+    *marked = false;
+    // Without a mark: the first line's ASCII in every other byte, the
+    // others NUL, as a screen file's first line is ASCII.
+    size_t even = 0, odd = 0, n = std::min<size_t>(data.size(), 64) & ~static_cast<size_t>(1);
+    for (size_t i = 0; i < n; i += 2) {
+        even += data[i] == '\0' && data[i + 1] != '\0';
+        odd += data[i + 1] == '\0' && data[i] != '\0';
+    }
+    if (n >= 8 && even == n / 2) return 'B';
+    if (n >= 8 && odd == n / 2) return 'L';
+    return 0;
+}
+
+bool sk::convert_bytes(const std::string &source, const std::string &data, sk::conversion &c,
+                       const std::string &encoding) {
     c = sk::conversion();
+    bool marked = false;
+    char order = encoding.empty() ? sk::utf16_order(data, &marked) : '\0';
+    if (!encoding.empty()) {
+        unsigned codes[256];
+        if (!sk::eight_bit_codes(encoding, codes)) {
+            c.problems.push_back(source + ": " + sk::escaped(encoding) + " is not an encoding the converter reads; "
+                                 "it reads UTF-8 and UTF-16 by themselves, and on request " + sk::eight_bit_names);
+            return false;
+        }
+        std::string name;
+        for (char ch : encoding) name += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+        std::string text = from_eight_bit(source, data, name, codes, c);
+        if (!c.problems.empty()) return false;
+        convert_utf8(source, text, c);
+        c.from = name;
+    } else if (order && !marked) {
+        c.problems.push_back(source + ": the file looks like UTF-16 without a byte-order mark: save it as UTF-8, "
+                             "or as UTF-16 with its mark");
+        return false;
+    } else if (order) {
+        std::string text = from_utf16(source, data, order == 'B', c);
+        if (!c.problems.empty()) return false;
+        convert_utf8(source, text, c);
+        c.from = order == 'B' ? "UTF-16BE" : "UTF-16LE";
+    } else {
+        convert_utf8(source, data, c);
+    }
+    return c.problems.empty();
+}
+
+namespace {
+
+using sk::at_line;
+
+bool convert_utf8(const std::string &source, const std::string &data, sk::conversion &c) {
     c.mark = data.compare(0, 3, sk::utf8_mark) == 0;
     bool in_text = false, in_comment = false;
     int line = 1, bad_line = 0;
@@ -255,8 +424,9 @@ bool sk::convert_bytes(const std::string &source, const std::string &data, sk::c
             if (bad_line != line) {  // once a line: a file in code page 437 has many
                 char hex[8];
                 snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(data[i]));
-                c.problems.push_back(at_line(source, line) + "the byte " + hex + " is not UTF-8: is the file in "
-                                     "code page 437 already?");
+                c.problems.push_back(at_line(source, line) + "the byte " + hex + " is not UTF-8: if the "
+                                     "file was saved as Windows-1252 (Notepad's \"ANSI\"), convert it with "
+                                     "--from windows-1252");
             }
             bad_line = line;
             i++;
@@ -322,7 +492,14 @@ bool sk::convert_bytes(const std::string &source, const std::string &data, sk::c
     return c.problems.empty();
 }
 
+}  // namespace
+
 extern "C" int screenkit_convert(const char *from, const char *to, char *report, int size) {
+    return screenkit_convert_from(from, nullptr, to, report, size);
+}
+
+extern "C" int screenkit_convert_from(const char *from, const char *encoding, const char *to, char *report,
+                                      int size) {
     const std::string source = from ? from : "", target = to ? to : "";
     std::string data, why, said;
     sk::conversion c;
@@ -331,11 +508,12 @@ extern "C" int screenkit_convert(const char *from, const char *to, char *report,
     } else if (!sk::read_regular_file(source, data, why, false)) {
         c.problems.push_back(why.find(source + ":") == 0 ? why : source + ": " + why);
     } else if (!may_replace(source, target, why) ||
-               (sk::convert_bytes(source, data, c) && !write_whole(target, c.out, why))) {
+               (sk::convert_bytes(source, data, c, encoding ? encoding : "") && !write_whole(target, c.out, why))) {
         c.problems.push_back(why);
     }
     if (c.problems.empty())
-        said = c.notes + source + ": written to " + target + " in code page 437, " +
+        said = c.notes + source + ": written to " + target + " in code page 437" +
+               (c.from.empty() ? "" : " from " + c.from) + ", " +
                sk::decimal(static_cast<int>(c.converted)) + (c.converted == 1 ? " character" : " characters") +
                " converted, " + sk::decimal(static_cast<int>(c.stand_ins)) + " of them with a stand-in" +
                (c.mark ? ", the byte-order mark left out" : "") + "\n";

@@ -68,10 +68,23 @@ struct conversion {
     std::vector<std::string> problems;  // what stops it, each with its line
     size_t converted = 0, stand_ins = 0;  // characters outside ASCII; those of them with a stand-in
     bool mark = false;                  // a byte-order mark left out
+    std::string from;                   // the encoding read where it was not UTF-8: "UTF-16LE", "windows-1252"
 };
-// Converts DATA, the bytes of the file SOURCE (named in the messages);
-// false when a problem stops it, and then C.out is not to be used.
-bool convert_bytes(const std::string &source, const std::string &data, conversion &c);
+// Converts DATA, the bytes of the file SOURCE (named in the messages), from
+// UTF-8, from UTF-16 where it opens with its byte-order mark, or from the
+// 8-bit ENCODING where one is named; false when a problem stops it, and
+// then C.out is not to be used.
+bool convert_bytes(const std::string &source, const std::string &data, conversion &c,
+                   const std::string &encoding = std::string());
+// 'L' or 'B' where DATA is UTF-16 (little- or big-endian) by its
+// byte-order mark, or by its ASCII standing between NUL bytes; else 0.
+// *MARKED says which.
+char utf16_order(const std::string &data, bool *marked);
+// The 8-bit encodings the converter reads, as --from names them.
+extern const char eight_bit_names[];
+// The code points of ENCODING's bytes, 0 for a byte it has no character
+// for (or a control character); false for a name it does not know.
+bool eight_bit_codes(const std::string &encoding, unsigned (&codes)[256]);
 extern const char utf8_mark[4];  // the byte-order mark some editors put first in a UTF-8 file
 void forget_files();  // the handed list and the refusal, as screenkit_reset() does
 

@@ -242,6 +242,13 @@ SCREENKIT_API int screenkit_check(const char *file, const sk_symbol *symbols, co
  * every byte that is not UTF-8, with its line. REPORT, as the checker's,
  * ends with whole lines and says where it stops when it does not fit. */
 SCREENKIT_API int screenkit_convert(const char *from, const char *to, char *report, int size);
+/* As screenkit_convert, with FROM read in the 8-bit ENCODING (windows-1252,
+ * iso-8859-1, iso-8859-2, iso-8859-15, cp850, cp852; any case), decoded by
+ * the platform's converter; null ENCODING reads UTF-8, or UTF-16 where the
+ * file opens with its byte-order mark. A name it does not know is refused
+ * with 1 and the list in REPORT. */
+SCREENKIT_API int screenkit_convert_from(const char *from, const char *encoding, const char *to, char *report,
+                                         int size);
 
 #ifdef __cplusplus
 }

@@ -405,6 +405,63 @@ TEST_F(files, checker_reports_every_problem_warning_and_note) {
     for (const std::string &path : {marked, binary, comment, one, capitals, control, full, del}) remove(path.c_str());
 }
 
+// What Windows editors save besides UTF-8: UTF-16 is named, and says how to
+// convert it; an 8-bit file whose bytes between letters are code page
+// 437's Greek or box drawing is warned of, naming the option to convert it
+// from Windows-1252. Code page 437's own letters are not: ß (0xE1) between
+// letters is German, and ó (0xA2), Ñ (0xA5) are below those rows.
+TEST_F(files, checker_names_another_encoding) {
+    static const int framing[] = {0, 3, 4};
+    const std::string cp1252 = file("convert/spanish.cp1252"), le = file("convert/spanish.utf16le"),
+                      be = file("convert/spanish.utf16be"), bare = "bare.utf16", german = "german.L02",
+                      spanish = "spanish437.L04", ansi = "ansi.L04";
+    spill(bare, std::string("s\0c\0r\0e\0e\0n\0k\0i\0t\0 \0001\0\n\0", 24));
+    const std::string dialog = "dialog popup\n  size 15 60\n  class sedwin_Class\n  border bd_prompt\n";
+    const std::string fields = "  field 3 my_gmenu_funcs at 4 5 width 1\n  field 4 my_gmenu_funcs at 5 5 width 1\n"
+                               "  field 0 my_gmenu_funcs at 12 5 width 2 text \"OK\"\nend\n";
+    spill(german, "screenkit 1\n" + dialog + "  label 2 3 \"Stra\xE1" "e, Gr\x94\xE1" "e\"\n" + fields);
+    spill(spanish, "screenkit 1\n" + dialog + "  label 2 3 \"Opci\xA2n: ESPA\xA5OL, se\xA4or\"\n" + fields);
+    spill(ansi, "screenkit 1\n" + dialog + "  label 2 3 \"Opciones\"\n  label 3 3 \"DISE\xD1O y l\xEDnea\"\n" + fields);
+    const std::string option = "; if the file was saved as Windows-1252 (Notepad's \"ANSI\"), convert it with "
+                               "xferhost --convert ";
+    const struct {
+        std::string file;
+        int result;
+        std::string said;
+    } cases[] = {
+        {cp1252, 0,
+         cp1252 + ":8: warning: 1 byte between letters in the texts looks like another code page's letter, in "
+                  "\"\\xBFC\\xF3mo se enmarcan los mensajes de esta l\\xEDnea?\", which the operator would see as "
+                  "\"\xE2\x94\x90" "C\xE2\x89\xA4mo se enmarcan los mensajes de esta l\xCF\x86nea?\" and which "
+                  "Windows-1252 reads as \"\xC2\xBF" "C\xC3\xB3mo se enmarcan los mensajes de esta l\xC3\xADnea?\"" +
+             option + cp1252 + " NEW-FILE --from windows-1252, then check that\n"},
+        {ansi, 0,
+         ansi + ":7: warning: 2 bytes between letters in the texts look like another code page's letters, the "
+                "first in \"DISE\\xD1O y l\\xEDnea\", which the operator would see as \"DISE\xE2\x95\xA4O y "
+                "l\xCF\x86nea\" and which Windows-1252 reads as \"DISE\xC3\x91O y l\xC3\xADnea\"" +
+             option + ansi + " NEW-FILE --from windows-1252, then check that\n"},
+        {spanish, 0, ""},
+        {german, 0, ""},
+        {le, 1,
+         le + ": the file is UTF-16, and screen files are code page 437: convert it with xferhost --convert " + le +
+             " NEW-FILE, then check that\n"},
+        {be, 1,
+         be + ": the file is UTF-16 big-endian, and screen files are code page 437: convert it with xferhost "
+              "--convert " + be + " NEW-FILE, then check that\n"},
+        {bare, 1,
+         bare + ": the file is UTF-16 without a byte-order mark, and screen files are code page 437: save it as "
+                "UTF-8, or as UTF-16 with its mark, then convert it with xferhost --convert\n"},
+    };
+    symbols s;
+    for (const auto &c : cases) {
+        char report[4096];
+        EXPECT_EQ(screenkit_check(c.file.c_str(), s.list, "popup", framing, 3, report, sizeof report), c.result)
+            << c.file << "\n" << report;
+        EXPECT_EQ(std::string(report), c.said) << c.file;
+    }
+    for (const std::string &path : {bare, german, spanish, ansi}) remove(path.c_str());
+}
+
 // What the checker says of a text is what the operator sees of it.
 TEST_F(files, checker_warns_of_what_the_frame_cuts) {
     symbols s;
@@ -600,7 +657,8 @@ TEST_F(files, converts_a_utf8_file_whole_or_not_at_all) {
         {bad, 1,
          {bad + ":2: \xE2\x98\x83 (U+2603) is not in code page 437, and it has no stand-in there: write the text "
                 "without it",
-          bad + ":4: the byte 84 is not UTF-8: is the file in code page 437 already?",
+          bad + ":4: the byte 84 is not UTF-8: if the file was saved as Windows-1252 (Notepad's \"ANSI\"), "
+                "convert it with --from windows-1252",
           bad + ":5: U+FFFF is not in code page 437, and it has no stand-in there: write the text without it",
           bad + ":5: \xE2\x98\x83 (U+2603) is not in code page 437, and it has no stand-in there: write the text "
                 "without it",
@@ -646,27 +704,115 @@ TEST_F(files, converts_polish_and_spanish_to_the_same_bytes_everywhere) {
     static const int framing[] = {0, 3, 4};
     const std::string out = "converted.L03";
     const struct {
-        const char *from, *expected, *summary;
+        const char *from, *encoding, *expected, *summary;
     } cases[] = {
-        {"convert/polish.utf8", "convert/polish.L03", "33 characters converted, 32 of them with a stand-in"},
-        {"convert/polish-nfd.utf8", "convert/polish.L03", "33 characters converted, 32 of them with a stand-in"},
-        {"convert/spanish.utf8", "convert/spanish.L04", "13 characters converted, 3 of them with a stand-in"},
-        {"convert/spanish-nfd.utf8", "convert/spanish.L04", "13 characters converted, 3 of them with a stand-in"},
+        {"convert/polish.utf8", nullptr, "convert/polish.L03",
+         "in code page 437, 33 characters converted, 32 of them with a stand-in"},
+        {"convert/polish-nfd.utf8", nullptr, "convert/polish.L03",
+         "in code page 437, 33 characters converted, 32 of them with a stand-in"},
+        {"convert/spanish.utf8", nullptr, "convert/spanish.L04",
+         "in code page 437, 13 characters converted, 3 of them with a stand-in"},
+        {"convert/spanish-nfd.utf8", nullptr, "convert/spanish.L04",
+         "in code page 437, 13 characters converted, 3 of them with a stand-in"},
+        // What Windows editors save: Notepad's "ANSI" by name, its "Unicode"
+        // and PowerShell 5's > by the byte-order mark.
+        {"convert/spanish.cp1252", "windows-1252", "convert/spanish.L04",
+         "in code page 437 from windows-1252, 13 characters converted, 3 of them with a stand-in"},
+        {"convert/spanish.cp1252", "Windows-1252", "convert/spanish.L04",
+         "in code page 437 from windows-1252, 13 characters converted, 3 of them with a stand-in"},
+        {"convert/spanish.utf16le", nullptr, "convert/spanish.L04",
+         "in code page 437 from UTF-16LE, 13 characters converted, 3 of them with a stand-in, the byte-order mark "
+         "left out"},
+        {"convert/spanish.utf16be", nullptr, "convert/spanish.L04",
+         "in code page 437 from UTF-16BE, 13 characters converted, 3 of them with a stand-in, the byte-order mark "
+         "left out"},
     };
     symbols s;
     for (const auto &c : cases) {
         remove(out.c_str());
         char report[8192];
-        EXPECT_EQ(screenkit_convert(file(c.from).c_str(), out.c_str(), report, sizeof report), 0) << c.from << "\n"
-                                                                                                  << report;
-        EXPECT_NE(std::string(report).find(": written to " + out + " in code page 437, " + c.summary),
-                  std::string::npos) << c.from << "\n" << report;
+        EXPECT_EQ(screenkit_convert_from(file(c.from).c_str(), c.encoding, out.c_str(), report, sizeof report), 0)
+            << c.from << "\n" << report;
+        EXPECT_NE(std::string(report).find(": written to " + out + " " + c.summary), std::string::npos)
+            << c.from << "\n" << report;
         EXPECT_EQ(slurp(out), slurp(file(c.expected))) << c.from;
         char check[4096];
         EXPECT_EQ(screenkit_check(out.c_str(), s.list, "popup", framing, 3, check, sizeof check), 0) << c.from;
         EXPECT_STREQ(check, "") << c.from;
     }
     remove(out.c_str());
+}
+
+// Each named encoding's letters as that encoding has them, decoded by the
+// platform's converter and then written as every other text: where two of
+// them give a byte different letters, each has its own.
+TEST_F(files, reads_each_named_encoding_as_its_letters) {
+    const std::string from = "encoded.txt", out = "encoded.L04";
+    const struct {
+        const char *encoding;
+        char byte;
+        const char *converted;  // the text's bytes in code page 437
+    } cases[] = {
+        {"windows-1252", '\xF1', "\xA4"},  // ñ
+        {"windows-1252", '\x93', "\\\""},  // a curly quote, escaped in the text
+        {"iso-8859-1", '\xE9', "\x82"},    // é
+        {"iso-8859-1", '\xBD', "\xAB"},    // ½
+        {"iso-8859-15", '\xBD', "oe"},      // œ where ISO-8859-1 has ½
+        {"iso-8859-2", '\xB3', "l"},        // ł
+        {"iso-8859-2", '\xF3', "\xA2"},    // ó
+        {"cp850", '\xA4', "\xA4"},         // ñ
+        {"cp850", '\xB5', "A"},             // Á
+        {"cp852", '\x88', "l"},             // ł
+        {"cp852", '\xA2', "\xA2"},         // ó
+    };
+    for (const auto &c : cases) {
+        spill(from, std::string("screenkit 1\n\"") + c.byte + "\"\n");
+        remove(out.c_str());
+        char report[4096];
+        EXPECT_EQ(screenkit_convert_from(from.c_str(), c.encoding, out.c_str(), report, sizeof report), 0)
+            << c.encoding << " " << +static_cast<unsigned char>(c.byte) << "\n" << report;
+        EXPECT_EQ(slurp(out), std::string("screenkit 1\n\"") + c.converted + "\"\n")
+            << c.encoding << " " << +static_cast<unsigned char>(c.byte) << "\n" << report;
+    }
+    remove(from.c_str());
+    remove(out.c_str());
+}
+
+// A file the converter cannot read as it is asked to is refused whole,
+// saying what to do: an encoding it does not know (with the ones it
+// does), a byte the named one has no character for, UTF-16 without its
+// byte-order mark, half a UTF-16 character.
+TEST_F(files, refuses_an_encoding_it_cannot_read) {
+    const std::string out = "refused.L04";
+    const struct {
+        const char *bytes;
+        size_t size;
+        const char *encoding, *said;
+    } cases[] = {
+        {"screenkit 1\n", 12, "latin9",
+         ": latin9 is not an encoding the converter reads; it reads UTF-8 and UTF-16 by themselves, and on request "
+         "windows-1252, iso-8859-1, iso-8859-2, iso-8859-15, cp850 and cp852\n"},
+        {"screenkit 1\n\"a\x81\"\n", 17, "windows-1252",
+         ":2: the byte 81 is no character in windows-1252: is the file in another encoding?\n"},
+        {"screenkit 1\n\"a\x85\"\n", 17, "iso-8859-1",  // a C1 control, not a letter
+         ":2: the byte 85 is no character in iso-8859-1: is the file in another encoding?\n"},
+        {"s\0c\0r\0e\0e\0n\0k\0i\0t\0 \0001\0\n\0", 24, nullptr,
+         ": the file looks like UTF-16 without a byte-order mark: save it as UTF-8, or as UTF-16 with its mark\n"},
+        {"\xFF\xFEs\0\n\0\x00\xD8\n\0", 10, nullptr,
+         ":2: a lone UTF-16 surrogate, U+D800: the file is damaged there\n"},
+        {"\xFE\xFF\0s\0\n\0", 7, nullptr, ":2: the file ends in half a UTF-16 character\n"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string from = "encoding" + std::to_string(n++) + ".txt";
+        spill(from, std::string(c.bytes, c.size));
+        remove(out.c_str());
+        char report[4096];
+        EXPECT_EQ(screenkit_convert_from(from.c_str(), c.encoding, out.c_str(), report, sizeof report), 1) << from;
+        EXPECT_EQ(std::string(report), from + c.said + from + ": nothing written\n") << from;
+        EXPECT_FALSE(devsupport::file_exists(out)) << from;
+        remove(from.c_str());
+    }
 }
 
 // One stand-in for each character, whichever platform converts: a letter
