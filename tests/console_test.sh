@@ -62,8 +62,11 @@ launch "$xferhost rawline --params CB | cat" "No protocol" && {
 }
 
 # Not through a pipe: Wine leaves the terminal's Ctrl-C on, so it would end
-# cat as well.
-ctrl_c_cancels "" Tab Tab Enter
+# cat as well. Wine turns the terminal's Ctrl-C into a control event on a
+# thread of its own, whose moment against keys typed in the same instant is
+# Wine's to choose; the keys come a second later, and test_console holds
+# the event against type-ahead itself.
+CTRL_C_SETTLE=1 ctrl_c_cancels "" Tab Tab Enter
 
 echo "== through the wrapper, Ctrl-Z does not stop Wine: the dialog goes on, seen"
 launch "$wrapped framing" "options" && {

@@ -180,6 +180,7 @@ centred() {
 # ctrl_c_cancels THEN ACCEPT_KEYS...: Ctrl-C is a cancel with the usual
 # output (THEN follows the command: "| cat", a pipe), and what is typed after
 # it is not taken: the keys given would accept the change made before it.
+# They follow Ctrl-C at once, or CTRL_C_SETTLE seconds later.
 ctrl_c_cancels() {
   local then=$1
   shift
@@ -187,7 +188,13 @@ ctrl_c_cancels() {
   launch "$xferhost framing --params blk $then" "options" && {
     keys Space
     expect "[√] plain frames" "the change made"
-    tmux send-keys -t "$session" C-c "$@"
+    if [ -n "${CTRL_C_SETTLE:-}" ]; then
+      tmux send-keys -t "$session" C-c
+      sleep "$CTRL_C_SETTLE"
+      tmux send-keys -t "$session" "$@"
+    else
+      tmux send-keys -t "$session" C-c "$@"
+    fi
     wait_for 'exit status'
     expect 'result: 1' "cancelled, the keys after Ctrl-C not taken"
     expect 'params: "blk"' "parameter string unchanged"
