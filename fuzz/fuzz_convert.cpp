@@ -327,6 +327,17 @@ void check_stand_in_promised(unsigned code, const std::vector<unsigned> &shown,
   }
 }
 
+// Whether L is a stand-in's note, "FROM:LINE: note: ...": a warning after
+// the notes can quote a text with those words in it.
+bool is_note(const std::string &l) {
+  size_t at = from.size() + 1;
+  if (l.compare(0, at, from + ":") != 0)
+    return false;
+  while (at < l.size() && l[at] >= '0' && l[at] <= '9')
+    at++;
+  return at > from.size() + 1 && l.compare(at, 8, ": note: ") == 0;
+}
+
 void check_conversion(const std::vector<piece> &pieces,
                       const std::vector<std::string> &report) {
   if (exists(to + ".part"))
@@ -359,8 +370,7 @@ void check_conversion(const std::vector<piece> &pieces,
     stand_ins++;
     // The stand-in as its note shows it, in code page 437's characters.
     const std::string prefix = at_line(p.line) + "note: ";
-    while (note < report.size() &&
-           report[note].find(": note: ") == std::string::npos)
+    while (note < report.size() && !is_note(report[note]))
       note++;
     if (note >= report.size())
       broken("no note for a character code page 437 lacks", code_name(p.code));
@@ -398,7 +408,7 @@ void check_conversion(const std::vector<piece> &pieces,
     broken("what was written is not the text in code page 437", detail);
   }
   for (size_t k = note; k + 1 < report.size(); k++)
-    if (report[k].find(": note: ") != std::string::npos)
+    if (is_note(report[k]))
       broken("a note for no stand-in", report[k]);
   const std::string count =
       std::to_string(outside) + (outside == 1 ? " character" : " characters") +

@@ -39,27 +39,18 @@ struct finding {
 
 std::string quoted(const std::string &text) { return "\"" + sk::escaped(text) + "\""; }
 
-// "the last N characters ("...") do not show", for a text cut after SHOWN.
-std::string cut_by(const std::string &text, size_t shown) {
-    size_t cut = text.size() - shown;
-    return cut == 1 ? "the last character (" + quoted(text.substr(shown)) + ") does not show"
-                    : "the last " + sk::decimal(static_cast<int>(cut)) + " characters (" +
-                          quoted(text.substr(shown)) + ") do not show";
-}
-
-// A text the toolkit draws as WHAT, cut to SHOWN characters where it
-// holds more, and with a control character drawn as "?".
-void check_text(const std::string &file, int line, const std::string &what, const std::string &text, long shown,
-                const char *edge, bool measured, std::vector<finding> &out) {
-    size_t visible = shown < 0 ? 0 : static_cast<size_t>(shown);
-    if (measured && text.size() > visible)
-        out.push_back({line, at_line(file, line) + "warning: " + what + " " + quoted(text) + " is cut at " + edge +
-                                 ": " + cut_by(text, visible)});
-    for (unsigned char c : text) {
+// A text the toolkit draws as WHAT, cut to ROOM characters where it holds
+// more, and with a control character drawn as "?".
+void check_text(const std::string &file, const sk::placed_text &t, bool measured, std::vector<finding> &out) {
+    size_t visible = t.room < 0 ? 0 : static_cast<size_t>(t.room);
+    if (measured && t.text.size() > visible)
+        out.push_back({t.line, at_line(file, t.line) + "warning: " + t.what + " " + quoted(t.text) + " is cut at " +
+                                   t.edge + ": " + sk::cut_by(t.text, visible, quoted)});
+    for (unsigned char c : t.text) {
         if (c >= 0x20 && c != 0x7F) continue;
         std::string which = c == '\t' ? "a tab" : "the control character " + sk::escaped(std::string(1, static_cast<char>(c)));
-        out.push_back({line, joined({at_line(file, line), "warning: ", which, " in ", what, " ", quoted(text),
-                                     " is drawn as \"?\"", c == '\t' ? "; use spaces" : ""})});
+        out.push_back({t.line, joined({at_line(file, t.line), "warning: ", which, " in ", t.what, " ", quoted(t.text),
+                                       " is drawn as \"?\"", c == '\t' ? "; use spaces" : ""})});
         break;
     }
 }
@@ -69,19 +60,7 @@ void check_text(const std::string &file, int line, const std::string &what, cons
 // Texts written as UTF-8 are not MEASURED: their bytes are not what the
 // operator would see, and conversion may change their length.
 void check_texts(const std::string &file, const sk::dialog_def &d, bool measured, std::vector<finding> &out) {
-    const bool m = measured;
-    if (!d.title.empty()) check_text(file, d.title_line, "the title", d.title, d.columns - 6, "the frame", m, out);
-    for (const sk::label &l : d.labels)
-        check_text(file, l.line, "label", l.text, d.columns - 1 - l.column, "the frame", m, out);
-    for (const sk::field &f : d.fields) {
-        const std::string n = "field " + sk::decimal(f.number) + "'s";
-        check_text(file, f.line, n + " text", f.text, f.width, ("its width " + sk::decimal(f.width)).c_str(), m, out);
-        if (f.kind == sk::MENU_ITEM && !f.prompt.empty())  // "[TEXT] PROMPT"
-            check_text(file, f.line, n + " prompt", f.prompt, d.columns - f.column - f.width - 4, "the frame", m, out);
-        else if (!f.prompt.empty())  // the reader makes a text field's prompt fit
-            check_text(file, f.line, n + " prompt", f.prompt, static_cast<long>(f.prompt.size()), "the frame", m,
-                       out);
-    }
+    for (const sk::placed_text &t : sk::placed_texts(d)) check_text(file, t, measured, out);
 }
 
 // What the plug-in asks of DIALOG: every field of FIELDS (0 first, the
@@ -222,6 +201,31 @@ void check_code_page(const std::string &file, const std::vector<sk::file_text> &
 }  // namespace
 
 std::string sk::at_line(const std::string &file, int line) { return file + ":" + sk::decimal(line) + ": "; }
+
+std::string sk::cut_by(const std::string &text, size_t shown, std::string (*quote)(const std::string &)) {
+    size_t cut = text.size() - shown;
+    return cut == 1 ? "the last character (" + quote(text.substr(shown)) + ") does not show"
+                    : "the last " + sk::decimal(static_cast<int>(cut)) + " characters (" + quote(text.substr(shown)) +
+                          ") do not show";
+}
+
+std::vector<sk::placed_text> sk::placed_texts(const sk::dialog_def &d) {
+    std::vector<placed_text> out;
+    if (!d.title.empty()) out.push_back({d.title_line, "the title", d.title, "the frame", d.columns - 6L});
+    for (const sk::label &l : d.labels)
+        out.push_back({l.line, "label", l.text, "the frame", static_cast<long>(d.columns) - 1 - l.column});
+    for (const sk::field &f : d.fields) {
+        const std::string n = "field " + sk::decimal(f.number) + "'s";
+        out.push_back({f.line, n + " text", f.text, "its width " + sk::decimal(f.width), f.width});
+        if (f.kind == sk::MENU_ITEM && !f.prompt.empty())  // "[TEXT] PROMPT"
+            out.push_back({f.line, n + " prompt", f.prompt, "the frame",
+                           static_cast<long>(d.columns) - f.column - f.width - 4});
+        else if (!f.prompt.empty())  // the reader makes a text field's prompt fit
+            out.push_back({f.line, n + " prompt", f.prompt, "the frame", static_cast<long>(f.prompt.size())});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const placed_text &a, const placed_text &b) { return a.line < b.line; });
+    return out;
+}
 
 std::string sk::fitted_report(const std::string &file, const std::string &said, size_t size) {
     std::string report = sk::message_text(said);

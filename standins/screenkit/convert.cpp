@@ -341,6 +341,33 @@ std::string from_eight_bit(const std::string &source, const std::string &data, c
 
 bool convert_utf8(const std::string &source, const std::string &data, sk::conversion &c);
 
+// TEXT, code page 437, as the operator sees it, quoted for a message as
+// the checker quotes it.
+std::string drawn(const std::string &text) {
+    std::string s = "\"";
+    for (char b : text) {
+        unsigned char u = static_cast<unsigned char>(b);
+        if (u < 0x20 || u == 0x7F) s += sk::escaped(std::string(1, b));
+        else sk::utf8(s, sk::glyph(u));
+    }
+    return s + "\"";
+}
+
+// Every text of the converted file that is cut where it is drawn, as the
+// checker says of it after: stand-ins can be longer than what they stand
+// for. A file that does not read as one is the checker's to say.
+void say_cut_texts(const std::string &source, sk::conversion &c) {
+    sk_file f;
+    if (!sk::read_screen_bytes(source, c.out, &f)) return;
+    for (const sk::dialog_def &d : f.dialogs)
+        for (const sk::placed_text &t : sk::placed_texts(d)) {
+            size_t room = t.room < 0 ? 0 : static_cast<size_t>(t.room);
+            if (t.text.size() > room)
+                c.warnings += sk::at_line(source, t.line) + "warning: once converted, " + t.what + " " + drawn(t.text) +
+                              " is cut at " + t.edge + ": " + sk::cut_by(t.text, room, drawn) + "\n";
+        }
+}
+
 }  // namespace
 
 const char sk::eight_bit_names[] = "windows-1252, iso-8859-1, iso-8859-2, iso-8859-15, cp850 and cp852";
@@ -406,6 +433,7 @@ bool sk::convert_bytes(const std::string &source, const std::string &data, sk::c
     } else {
         convert_utf8(source, data, c);
     }
+    if (c.problems.empty()) say_cut_texts(source, c);
     return c.problems.empty();
 }
 
@@ -512,7 +540,7 @@ extern "C" int screenkit_convert_from(const char *from, const char *encoding, co
         c.problems.push_back(why);
     }
     if (c.problems.empty())
-        said = c.notes + source + ": written to " + target + " in code page 437" +
+        said = c.notes + c.warnings + source + ": written to " + target + " in code page 437" +
                (c.from.empty() ? "" : " from " + c.from) + ", " +
                sk::decimal(static_cast<int>(c.converted)) + (c.converted == 1 ? " character" : " characters") +
                " converted, " + sk::decimal(static_cast<int>(c.stand_ins)) + " of them with a stand-in" +

@@ -57,6 +57,21 @@ struct file_text {
 // line, whether or not the file parses (reader.cpp).
 bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                       std::vector<std::string> *all = nullptr, std::vector<file_text> *texts = nullptr);
+// Parses DATA, a screen file's bytes, without a symbol list, for where its
+// texts stand: every symbol name is taken on trust and every field read as
+// a menu item, as a plug-in's fields are (the converter, which has no list).
+bool read_screen_bytes(const std::string &name, const std::string &data, sk_file *out);
+// A text as the toolkit draws it: WHAT it is ("label", "field 3's prompt"),
+// on LINE, of which ROOM characters show before EDGE ("the frame").
+struct placed_text {
+    int line;
+    std::string what, text, edge;
+    long room;
+};
+std::vector<placed_text> placed_texts(const dialog_def &d);  // in the order of the file
+// "the last N characters ("...") do not show", of TEXT cut after SHOWN;
+// QUOTE shows a piece of it.
+std::string cut_by(const std::string &text, size_t shown, std::string (*quote)(const std::string &));
 // Reads a whole regular file of at most 1 MiB; false with "name: why".
 // Windows: NAME is the host's 8-bit text (HOST_TEXT), or UTF-8 where it
 // is valid UTF-8, as the converter's names are.
@@ -65,6 +80,7 @@ bool read_regular_file(const std::string &name, std::string &data, std::string &
 struct conversion {
     std::string out;                    // the converted file
     std::string notes;                  // "FILE:LINE: note: ..." of each stand-in
+    std::string warnings;               // "FILE:LINE: warning: ..." of each text cut once converted
     std::vector<std::string> problems;  // what stops it, each with its line
     size_t converted = 0, stand_ins = 0;  // characters outside ASCII; those of them with a stand-in
     bool mark = false;                  // a byte-order mark left out

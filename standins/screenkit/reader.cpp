@@ -9,6 +9,14 @@
 
 #include <algorithm>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "wide.h"
+#else
+#include <dirent.h>
+#endif
+
 #include "escapes.h"
 #include "files.h"
 #include "internal.h"
@@ -40,6 +48,7 @@ struct parser {
     bool size_failed;        // its size line was wrong: say nothing more of its size
     bool every;              // every problem is shown (the checker), not only the first
     std::vector<sk::file_text> *texts;  // where the quoted texts go, or null
+    bool trusting;  // no symbol list: every name is taken on trust, every field as a menu item
 };
 
 // Whether the next problem's message is shown to anyone: what goes into a
@@ -126,6 +135,8 @@ bool string_arg(parser &p, const token &t, const char *what, std::string *value)
 }
 // The entry T names in SECTION, or null with the reason.
 const sk_symbol *resolve(parser &p, const token &t, int section) {
+    static const sk_symbol trusted = {"", nullptr, nullptr};
+    if (p.trusting && !t.quoted) return &trusted;
     int found = -1;
     const sk_symbol *s = t.quoted ? nullptr : sk::lookup(p.symbols, t.text, &found);
     if (t.quoted) fail(p, "a symbol name is a word, not a quoted string");
@@ -148,10 +159,10 @@ bool routine_line(parser &p, const std::vector<token> &t, sk_routine *slot) {
         *slot = mine;  // said once: not again as a dialog without one
         return false;
     }
-    if (s->routine != mine)
+    if (s->routine != mine && !p.trusting)
         return fail(p, "%s \"%s\" is not this toolkit's %s", is_class ? "window class" : "border",
                     shown(t[1].text).c_str(), is_class ? "window_class_routine" : "border_routine");
-    *slot = s->routine;
+    *slot = p.trusting ? mine : s->routine;
     return true;
 }
 
@@ -159,6 +170,10 @@ bool behaviour(parser &p, const token &t, sk::field &f) {
     const sk_symbol *s = resolve(p, t, 0);
     if (!s) return false;
     const sk_field_funcs *r = static_cast<const sk_field_funcs *>(s->data);
+    if (p.trusting) {
+        f.kind = sk::MENU_ITEM;
+        return true;
+    }
     const std::string shown_name = shown(t.text);
     const char *name = shown_name.c_str();
     if (r && r->key == sk::own(gmenu_key_routine)) {
@@ -397,6 +412,62 @@ bool parse(parser &p, const std::string &data) {
 
 const char sk::utf8_mark[4] = "\xEF\xBB\xBF";
 
+namespace {
+
+// NAME as it would be spelt differently and still be meant: letter case
+// aside, and each number without its leading zeros ("Framing_.L4" for
+// "Framing_.L04").
+std::string spelling(const std::string &name) {
+    std::string s;
+    for (size_t i = 0; i < name.size(); i++) {
+        char c = name[i];
+        bool digit = c >= '0' && c <= '9';
+        bool leading_zero = c == '0' && (i == 0 || name[i - 1] < '0' || name[i - 1] > '9') && i + 1 < name.size() &&
+                            name[i + 1] >= '0' && name[i + 1] <= '9';
+        if (leading_zero) {
+            while (i + 1 < name.size() && name[i] == '0' && name[i + 1] >= '0' && name[i + 1] <= '9') i++;
+            c = name[i];
+        }
+        s += !digit && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    return s;
+}
+
+// For a file NAME that is not there: "; X is there: rename it ..." where
+// its directory holds one spelt differently (a screen set's number with
+// one digit, another letter case), else "". Only such a name: another
+// screen set is no file meant.
+std::string spelt_differently(const std::string &name) {
+#if defined(_WIN32)
+    size_t slash = name.find_last_of("\\/:");
+#else
+    size_t slash = name.rfind('/');
+#endif
+    const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string wanted = spelling(base);
+    std::string found;
+#if defined(_WIN32)
+    WIN32_FIND_DATAW entry;
+    HANDLE h = FindFirstFileW(devsupport::widened(directory + (slash == std::string::npos ? "\\*" : "*")).c_str(),
+                              &entry);
+    for (bool more = h != INVALID_HANDLE_VALUE; more && found.empty(); more = FindNextFileW(h, &entry) != 0) {
+        std::string each = devsupport::utf8(entry.cFileName, wcslen(entry.cFileName));
+        if (each != base && spelling(each) == wanted) found = each;
+    }
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+#else
+    DIR *d = opendir(directory.c_str());
+    for (struct dirent *e; d && found.empty() && (e = readdir(d)) != nullptr;)
+        if (e->d_name != base && spelling(e->d_name) == wanted) found = e->d_name;
+    if (d) closedir(d);
+#endif
+    return found.empty() ? "" : "; " + sk::escaped(found) + " is there: rename it " + sk::escaped(base) +
+                                    " if it is the one meant";
+}
+
+}  // namespace
+
 // Only a regular file is read: a FIFO would block the open for ever, a
 // device or a directory holds no screen file.
 bool sk::read_regular_file(const std::string &name, std::string &data, std::string &error, bool host_text) {
@@ -408,7 +479,9 @@ bool sk::read_regular_file(const std::string &name, std::string &data, std::stri
     switch (r.status) {
     case devsupport::read_done: return true;
     case devsupport::read_not_regular: error = name + ": " + r.kind + ", not a screen file"; break;
-    case devsupport::read_cannot_open: error = name + ": cannot open: " + strerror(r.error); break;
+    case devsupport::read_cannot_open:
+        error = name + ": cannot open: " + strerror(r.error) + (r.error == ENOENT ? spelt_differently(name) : "");
+        break;
     case devsupport::read_failed: error = name + ": cannot read: " + strerror(r.error); break;
     case devsupport::read_too_large: error = name + ": larger than 1 MiB, not a screen file"; break;
     }
@@ -434,7 +507,7 @@ void sk::forget_files() {
 
 bool sk::read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                           std::vector<std::string> *all, std::vector<sk::file_text> *texts) {
-    parser p = {local_name(name), symbols, 0, std::string(), {}, out, nullptr, false, all != nullptr, texts};
+    parser p = {local_name(name), symbols, 0, std::string(), {}, out, nullptr, false, all != nullptr, texts, false};
     std::string data;
     out->name = p.file;
     if (texts) texts->clear();
@@ -445,6 +518,14 @@ bool sk::read_screen_file(const char *name, const sk_symbol *symbols, sk_file *o
     if (parse(p, data)) return true;
     error = p.error;
     if (all) *all = p.errors;
+    out->dialogs.clear();
+    return false;
+}
+
+bool sk::read_screen_bytes(const std::string &name, const std::string &data, sk_file *out) {
+    parser p = {name, nullptr, 0, std::string(), {}, out, nullptr, false, false, nullptr, true};
+    out->name = name;
+    if (parse(p, data)) return true;
     out->dialogs.clear();
     return false;
 }

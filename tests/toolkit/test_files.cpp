@@ -743,6 +743,59 @@ TEST_F(files, converts_polish_and_spanish_to_the_same_bytes_everywhere) {
     remove(out.c_str());
 }
 
+// Stand-ins can be longer than what they stand for: the converter says
+// every text that is cut once converted, with its line, as the checker says
+// of the converted file after it, and writes the file all the same. A text
+// already too long in the source is one of them; one that fits is not.
+TEST_F(files, says_each_text_cut_once_converted) {
+    static const int framing[] = {0, 3, 4};
+    const std::string from = file("convert/polish-narrow.utf8"), out = "narrow.L03";
+    remove(out.c_str());
+    char report[8192];
+    ASSERT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << report;
+    std::vector<std::string> said;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(": note: ") == std::string::npos) said.push_back(line);
+    const std::string once = ": warning: once converted, ";
+    const std::vector<std::string> expected = {
+        from + ":8" + once + "label \"Wybierz \"blk\" tylko, gdy to trzeba...\" is cut at the frame: the last "
+                            "character (\".\") does not show",
+        from + ":9" + once + "field 3's prompt \"zwykle ramki, bez \"blk\", zwykle\" is cut at the frame: the last "
+                            "character (\"e\") does not show",
+        from + ":11" + once + "label \"Spacja lub klikniecie zmienia tryb ramek.\" is cut at the frame: the last 5 "
+                             "characters (\"amek.\") do not show",
+        from + ":13" + once + "field 1's text \"Anuluj...\" is cut at its width 6: the last 3 characters "
+                             "(\"...\") do not show",
+        from + ": written to " + out + " in code page 437, 19 characters converted, 19 of them with a stand-in",
+    };
+    EXPECT_EQ(said, expected);
+    // The checker, after it, says the same of the converted file.
+    symbols s;
+    char check[4096];
+    EXPECT_EQ(screenkit_check(out.c_str(), s.list, "popup", framing, 3, check, sizeof check), 0) << check;
+    std::vector<std::string> checked;
+    std::istringstream after(check);
+    for (std::string line; std::getline(after, line);) checked.push_back(line);
+    std::vector<std::string> converted(expected.begin(), expected.end() - 1);
+    for (std::string &line : converted) {
+        line.replace(0, from.size(), out);
+        line.replace(line.find(once), once.size(), ": warning: ");
+    }
+    EXPECT_EQ(checked, converted);
+    // A source that fits once converted has no warning, and one that does
+    // not read as a screen file is the checker's to judge.
+    const std::string broken = "broken.utf8";
+    spill(broken, "screenkit 1\ndialog popup\n  size 9 20\n  class sedwin_Class\n  border bd_prompt\n"
+                  "  label 2 3 \"far too long for twenty columns\xE2\x80\xA6\"\n  colour blue\n"
+                  "  field 0 my_gmenu_funcs at 6 4 width 2 text \"OK\"\nend\n");
+    for (const std::string &source : {file("convert/polish.utf8"), broken}) {
+        ASSERT_EQ(screenkit_convert(source.c_str(), out.c_str(), report, sizeof report), 0) << source;
+        EXPECT_EQ(std::string(report).find(": warning: "), std::string::npos) << source << "\n" << report;
+    }
+    for (const std::string &path : {out, broken}) remove(path.c_str());
+}
+
 // Each named encoding's letters as that encoding has them, decoded by the
 // platform's converter and then written as every other text: where two of
 // them give a byte different letters, each has its own.
@@ -1133,6 +1186,39 @@ TEST_F(files, converts_only_over_what_it_may_replace) {
         remove_dir(dir + "/" + name);
     }
     remove_dir(dir);
+}
+
+// A screen file that is not there, beside one of the same name spelt
+// differently (the set's number with one digit or three, another letter
+// case where the file system tells them apart), gets the one to rename;
+// another screen set beside it is no file meant, and gets nothing.
+TEST_F(files, names_a_file_spelt_differently_beside_a_missing_one) {
+    const std::string rename = " is there: rename it Framing_.L04 if it is the one meant";
+    struct spelt {
+        const char *there, *hint;
+    };
+    std::vector<spelt> cases = {
+        {"Framing_.L4", "; Framing_.L4"},
+        {"Framing_.L004", "; Framing_.L004"},
+        {"Framing_.L01", nullptr},
+        {"Framing_.L40", nullptr},
+        {"Rawline_.L04", nullptr},
+    };
+#if !defined(_WIN32)
+    cases.push_back({"framing_.l04", "; framing_.l04"});
+#endif
+    symbols s;
+    for (const spelt &c : cases) {
+        const std::string dir = "spelt", there = dir + "/" + c.there, asked = dir + "/Framing_.L04";
+        make_dir(dir);
+        spill(there, slurp(file("small.scr")));
+        EXPECT_EQ(open_screen_file(asked.c_str(), s.list), nullptr) << c.there;
+        EXPECT_EQ(screenkit_last_error(), asked + ": cannot open: " + strerror(ENOENT) +
+                                              (c.hint ? c.hint + rename : std::string()))
+            << c.there;
+        remove(there.c_str());
+        remove_dir(dir);
+    }
 }
 
 }  // namespace
