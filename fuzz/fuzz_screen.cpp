@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "escapes.h"
 #include "keys.h"
 #include "loader.h"
 #include "plugin_symbols.h"
@@ -110,8 +111,9 @@ std::vector<std::string> lines_of(const std::string &text) {
     return lines;
 }
 
-// The names of "dialog NAME" statements, as the reader splits words.
-std::vector<std::string> dialog_names(const std::vector<std::string> &lines) {
+// The names of "dialog NAME" statements, as the reader splits words, and
+// the lines they are on.
+std::vector<std::string> dialog_names(const std::vector<std::string> &lines, std::vector<int> *on = nullptr) {
     std::vector<std::string> names;
     for (size_t i = 1; i < lines.size(); i++) {
         const std::string &l = lines[i];
@@ -123,8 +125,27 @@ std::vector<std::string> dialog_names(const std::vector<std::string> &lines) {
         if (at == std::string::npos) continue;
         size_t end = l.find_first_of(" \t\"#", at);
         names.push_back(l.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (on) on->push_back(static_cast<int>(i) + 1);
     }
     return names;
+}
+
+// Whether NAME is within two edits of "popup", letter case aside: a name
+// an author meant as it, which the toolkit names when popup is missing.
+bool near_popup(const std::string &name) {
+    const std::string popup = "popup";
+    std::vector<size_t> row(popup.size() + 1);
+    for (size_t j = 0; j <= popup.size(); j++) row[j] = j;
+    for (char c : name) {
+        std::vector<size_t> next(popup.size() + 1);
+        next[0] = row[0] + 1;
+        for (size_t j = 1; j <= popup.size(); j++) {
+            bool same = tolower(static_cast<unsigned char>(c)) == popup[j - 1];
+            next[j] = std::min(std::min(row[j], next[j - 1]) + 1, row[j - 1] + (same ? 0 : 1));
+        }
+        row = next;
+    }
+    return row[popup.size()] <= 2;
 }
 
 std::string script_line(const std::vector<std::string> &lines) {
@@ -408,13 +429,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         broken("load_dialog took a mode other than 1, or no name");
     if (std::string(screenkit_last_error()).empty()) broken("refused load without a reason");
 
-    std::vector<std::string> names = dialog_names(lines);
+    std::vector<int> on;
+    std::vector<std::string> names = dialog_names(lines, &on);
     bool has_popup = false;
     for (const std::string &n : names) has_popup = has_popup || n == "popup";
     if (!has_popup) {
         if (load_dialog(file, "popup", 1)) broken("loaded a popup the file does not have");
-        if (std::string(screenkit_last_error()) != file_name + ": no dialog \"popup\"")
-            broken("wrong reason for a missing dialog", screenkit_last_error());
+        std::string why = file_name + ": no dialog \"popup\"";
+        for (size_t k = names.size(); k-- > 0;)  // the first near one
+            if (near_popup(names[k]))
+                why = file_name + ":" + std::to_string(on[k]) + ": dialog \"" + devsupport::c_escaped(names[k].data(), names[k].size(), false) +
+                      "\" is not the dialog asked for, \"popup\"; did you mean popup? (names match exactly, letter "
+                      "case too)";
+        if (std::string(screenkit_last_error()) != why)
+            broken("wrong reason for a missing dialog", std::string(screenkit_last_error()) + " (not " + why + ")");
         if (status != 1) broken("checker accepted a file without popup");
     } else {
         probe zero = probe_field(file, "popup", 0), three = probe_field(file, "popup", 3),

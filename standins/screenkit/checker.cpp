@@ -184,7 +184,7 @@ void check_code_page(const std::string &file, const std::vector<sk::file_text> &
     sk::eight_bit_codes("windows-1252", windows);
     for (unsigned char c : first->text) {
         sk::utf8(shown_as, sk::glyph(c));
-        sk::utf8(read_as, windows[c] ? windows[c] : sk::glyph(c));
+        sk::utf8(read_as, c >= 0x80 && windows[c] ? windows[c] : sk::glyph(c));  // a control is "?" to both
     }
     append_line(out, at_line(file, first->line) + "warning: " + sk::decimal(count) +
                          (count > 1 ? " bytes between letters in the texts look like another code page's letters, "

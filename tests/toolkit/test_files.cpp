@@ -459,7 +459,22 @@ TEST_F(files, checker_names_another_encoding) {
             << c.file << "\n" << report;
         EXPECT_EQ(std::string(report), c.said) << c.file;
     }
-    for (const std::string &path : {bare, german, spanish, ansi}) remove(path.c_str());
+    // A control character in such a text is drawn as "?" in both readings:
+    // as itself it would break the message's line in two.
+    const std::string control = "control.L04";
+    spill(control, "screenkit 1\n" + dialog + "  label 2 3 \"l\xEDnea\\x0Afin\"\n" + fields);
+    char report[4096];
+    EXPECT_EQ(screenkit_check(control.c_str(), s.list, "popup", framing, 3, report, sizeof report), 0) << report;
+    std::istringstream lines(report);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); count++)
+        EXPECT_EQ(line.compare(0, control.size() + 4, control + ":6: "), 0) << line;
+    EXPECT_EQ(count, 2) << report;  // the control character, then the code page
+    EXPECT_NE(std::string(report).find("which the operator would see as \"l\xCF\x86nea?fin\" and which Windows-1252 "
+                                       "reads as \"l\xC3\xADnea?fin\""),
+              std::string::npos)
+        << report;
+    for (const std::string &path : {bare, german, spanish, ansi, control}) remove(path.c_str());
 }
 
 // What the checker says of a text is what the operator sees of it.
