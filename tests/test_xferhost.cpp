@@ -525,6 +525,20 @@ TEST(Xferhost, RefusesAPluginWhoseGetNameFails) {
     }
 }
 
+#if !defined(_WIN32)
+// A plug-in with an import that no library has is refused when it loads,
+// naming the routine, before any of its routines runs: bound only when
+// called, it would give its name and then end the host in setup_parms.
+TEST(Xferhost, RefusesAPluginWithAMissingImportWhenItLoads) {
+    const std::string unbound = tests_dir() + "Unbound.so";
+    outcome o = xferhost({unbound, "--keys", "esc"});
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_TRUE(o.out.empty()) << o.out;
+    EXPECT_EQ(o.err.rfind("xferhost: " + unbound + ": ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("undefined symbol: routine_no_library_has"), std::string::npos) << o.err;
+}
+#endif
+
 // The files the options read come back as their bytes: a CR LF is two
 // bytes and a Ctrl-Z byte is data, on Windows as on Linux.
 TEST(Xferhost, ReadsInputFilesAsTheirBytes) {
