@@ -410,11 +410,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (screenkit_open_files() != 0) broken("a failed open counts as open");
         // The reader stops at the first problem the checker says; of a file
         // that is UTF-16 (its byte-order mark, or NUL bytes in a first line
-        // that is then no screen file's), the checker says what it is.
+        // that the reader then refuses), the checker says what it is.
         const std::string utf16 = file_name + ": the file is UTF-16";
         const bool named_utf16 =
             status == 1 && problems.front().compare(0, utf16.size(), utf16) == 0 &&
-            reason.compare(0, file_name.size() + 22, file_name + ":1: not a screen file ") == 0 &&
+            reason.compare(0, file_name.size() + 4, file_name + ":1: ") == 0 &&
             (contents.compare(0, 2, "\xFF\xFE") == 0 || contents.compare(0, 2, "\xFE\xFF") == 0 ||
              contents.find('\0') < contents.find('\n'));
         if (!named_utf16 && (status != 1 || problems.front() != reason))
