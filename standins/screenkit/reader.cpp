@@ -247,6 +247,12 @@ bool field_line(parser &p, const std::vector<token> &t) {
     // The column left of a field holds the cursor mark; a menu item's box
     // has its brackets, a text field's its prompt in front.
     int prompt = static_cast<int>(f.prompt.size());
+    // Without a symbol list, a field that fits only as a text field (one
+    // without a prompt, its box at the frame's edge, where a menu item's
+    // closing bracket would not fit) is the text field it can only be.
+    if (p.trusting && f.exit_value < 0 && f.width >= 1 && f.column > d.columns - 3 - f.width &&
+        f.column >= 2 && f.column <= d.columns - 2 - prompt - f.width)
+        f.kind = sk::TEXT_FIELD;
     int last_start = d.columns - 2 - (f.kind == sk::MENU_ITEM ? f.width + 1 : prompt + f.width);
     if (f.width < 1 || last_start < 2)
         return fail(p, "field %d: width %d does not fit inside the dialog (last column %d)", f.number,

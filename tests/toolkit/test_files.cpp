@@ -811,6 +811,48 @@ TEST_F(files, says_each_text_cut_once_converted) {
     for (const std::string &path : {out, broken}) remove(path.c_str());
 }
 
+// What the converter says is cut is what the checker says after it of the
+// converted file, word for word but the file's name: with a text field of
+// the file's own at the frame's edge, which fits as the text field it is
+// and not as a menu item.
+TEST_F(files, says_the_cut_texts_the_checker_says_after) {
+    static const int framing[] = {0, 3, 4};
+    const std::string head = "screenkit 1\ndialog popup\n  size 9 24\n  class sedwin_Class\n  border bd_prompt\n"
+                             "  field 3 my_gmenu_funcs at 3 3 width 1\n  field 4 my_gmenu_funcs at 4 3 width 1\n"
+                             "  field 0 my_gmenu_funcs at 6 3 width 2 text \"OK\"\n";
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct source {
+        const char *what;
+        std::string text;
+        size_t cut;  // the texts said to be cut
+    };
+    const source sources[] = {
+        {"a text field at the edge",
+         head + "  label 2 3 \"Wybierz tylko, gdy" + ellipsis + "\"\n  field 7 my_string_funcs at 5 18 width 4\nend\n",
+         1},
+    };
+    const std::string out = "said.L03", from = "said.utf8", once = ": warning: once converted, ";
+    symbols s;
+    for (const source &c : sources) {
+        spill(from, c.text);
+        char report[8192], check[8192];
+        ASSERT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << c.what << "\n" << report;
+        EXPECT_EQ(screenkit_check(out.c_str(), s.list, "popup", framing, 3, check, sizeof check), 0) << c.what;
+        std::vector<std::string> said, checked;
+        std::istringstream converted(report), after(check);
+        for (std::string line; std::getline(converted, line);) {
+            size_t at = line.find(once);
+            if (at != std::string::npos) said.push_back(out + line.substr(from.size(), at - from.size()) +
+                                                        ": warning: " + line.substr(at + once.size()));
+        }
+        for (std::string line; std::getline(after, line);)
+            if (line.find(" is cut at ") != std::string::npos) checked.push_back(line);
+        EXPECT_EQ(said.size(), c.cut) << c.what << "\n" << report;
+        EXPECT_EQ(said, checked) << c.what << "\n" << report << "\n" << check;
+    }
+    for (const std::string &path : {out, from}) remove(path.c_str());
+}
+
 // Each named encoding's letters as that encoding has them, decoded by the
 // platform's converter and then written as every other text: where two of
 // them give a byte different letters, each has its own.
