@@ -814,7 +814,8 @@ TEST_F(files, says_each_text_cut_once_converted) {
 // What the converter says is cut is what the checker says after it of the
 // converted file, word for word but the file's name: with a text field of
 // the file's own at the frame's edge, which fits as the text field it is
-// and not as a menu item.
+// and not as a menu item, and of a text with a backslash, a quote and a tab
+// in it, quoted as the checker quotes it.
 TEST_F(files, says_the_cut_texts_the_checker_says_after) {
     static const int framing[] = {0, 3, 4};
     const std::string head = "screenkit 1\ndialog popup\n  size 9 24\n  class sedwin_Class\n  border bd_prompt\n"
@@ -830,6 +831,8 @@ TEST_F(files, says_the_cut_texts_the_checker_says_after) {
         {"a text field at the edge",
          head + "  label 2 3 \"Wybierz tylko, gdy" + ellipsis + "\"\n  field 7 my_string_funcs at 5 18 width 4\nend\n",
          1},
+        {"a backslash, a quote and a tab",
+         head + "  label 2 3 \"C:\\\\x09\\\"\\x09\\\" dalej i tak" + ellipsis + "\"\nend\n", 1},
     };
     const std::string out = "said.L03", from = "said.utf8", once = ": warning: once converted, ";
     symbols s;
