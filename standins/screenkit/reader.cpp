@@ -442,8 +442,10 @@ std::string spelling(const std::string &name) {
 // For a file NAME that is not there: "; X is there: rename it ..." where
 // its directory holds one spelt differently (a screen set's number with
 // one digit, another letter case), else "". Only such a name: another
-// screen set is no file meant.
-std::string spelt_differently(const std::string &name) {
+// screen set is no file meant. Windows: a HOST_TEXT name is the host's
+// 8-bit text, and its directory is the one the ANSI API opened, even where
+// those bytes would also read as UTF-8.
+std::string spelt_differently(const std::string &name, bool host_text) {
 #if defined(_WIN32)
     size_t slash = name.find_last_of("\\/:");
 #else
@@ -451,18 +453,27 @@ std::string spelt_differently(const std::string &name) {
 #endif
     const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    const std::string wanted = spelling(base);
     std::string found;
 #if defined(_WIN32)
+    auto wide = [host_text](const std::string &text) {
+        if (!host_text) return devsupport::widened(text);
+        int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring w(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
+        if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &w[0], n);
+        return w;
+    };
+    const std::wstring wide_base = wide(base);
+    const std::string base_text = devsupport::utf8(wide_base.c_str(), wide_base.size()), wanted = spelling(base_text);
     WIN32_FIND_DATAW entry;
-    HANDLE h = FindFirstFileW(devsupport::widened(directory + (slash == std::string::npos ? "\\*" : "*")).c_str(),
-                              &entry);
+    HANDLE h = FindFirstFileW(wide(directory + (slash == std::string::npos ? "\\*" : "*")).c_str(), &entry);
     for (bool more = h != INVALID_HANDLE_VALUE; more && found.empty(); more = FindNextFileW(h, &entry) != 0) {
         std::string each = devsupport::utf8(entry.cFileName, wcslen(entry.cFileName));
-        if (each != base && spelling(each) == wanted) found = each;
+        if (each != base_text && spelling(each) == wanted) found = each;
     }
     if (h != INVALID_HANDLE_VALUE) FindClose(h);
 #else
+    (void)host_text;
+    const std::string wanted = spelling(base);
     DIR *d = opendir(directory.c_str());
     for (struct dirent *e; d && found.empty() && (e = readdir(d)) != nullptr;)
         if (e->d_name != base && spelling(e->d_name) == wanted) found = e->d_name;
@@ -486,7 +497,7 @@ bool sk::read_regular_file(const std::string &name, std::string &data, std::stri
     case devsupport::read_done: return true;
     case devsupport::read_not_regular: error = name + ": " + r.kind + ", not a screen file"; break;
     case devsupport::read_cannot_open:
-        error = name + ": cannot open: " + strerror(r.error) + (r.error == ENOENT ? spelt_differently(name) : "");
+        error = name + ": cannot open: " + strerror(r.error) + (r.error == ENOENT ? spelt_differently(name, host_text) : "");
         break;
     case devsupport::read_failed: error = name + ": cannot read: " + strerror(r.error); break;
     case devsupport::read_too_large: error = name + ": larger than 1 MiB, not a screen file"; break;

@@ -1281,4 +1281,37 @@ TEST_F(files, names_a_file_spelt_differently_beside_a_missing_one) {
     }
 }
 
+#if defined(_WIN32)
+// The plug-in's name is the host's 8-bit text, opened with the ANSI API:
+// the directory looked in for one spelt differently is that one, even
+// where its name's bytes also read as UTF-8 ("\xC3\xA9", Windows-1252's
+// "Ã©", is UTF-8's "é"), and not the directory those bytes name in UTF-8.
+TEST_F(files, looks_for_one_spelt_differently_in_the_directory_opened) {
+    const std::string ansi = "\xC3\xA9";
+    wchar_t read[8] = {};
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), read, 8);
+    if (n <= 0 || std::wstring(read, static_cast<size_t>(n)) == L"\u00E9")
+        GTEST_SKIP() << "the ANSI code page reads these bytes as UTF-8 does";
+    const std::wstring other = L"\u00E9";  // the directory the bytes name in UTF-8
+    ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    make_dir(ansi);
+    const std::wstring beside = other + L"\\Framing_.L4";
+    HANDLE h = CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    symbols s;
+    const std::string asked = ansi + "\\Framing_.L04", missing = asked + ": cannot open: " + strerror(ENOENT);
+    EXPECT_EQ(open_screen_file(asked.c_str(), s.list), nullptr);
+    EXPECT_EQ(screenkit_last_error(), missing);
+    // The same file in the directory opened is named.
+    spill(ansi + "\\Framing_.L4", slurp(file("small.scr")));
+    EXPECT_EQ(open_screen_file(asked.c_str(), s.list), nullptr);
+    EXPECT_EQ(screenkit_last_error(), missing + "; Framing_.L4 is there: rename it Framing_.L04 if it is the one meant");
+    remove((ansi + "\\Framing_.L4").c_str());
+    DeleteFileW(beside.c_str());
+    remove_dir(ansi);
+    RemoveDirectoryW(other.c_str());
+}
+#endif
+
 }  // namespace
