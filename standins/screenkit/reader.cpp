@@ -442,43 +442,55 @@ std::string spelling(const std::string &name) {
 // For a file NAME that is not there: "; X is there: rename it ..." where
 // its directory holds one spelt differently (a screen set's number with
 // one digit, another letter case), else "". Only such a name: another
-// screen set is no file meant. Windows: a HOST_TEXT name is the host's
-// 8-bit text, and its directory is the one the ANSI API opened, even where
-// those bytes would also read as UTF-8.
+// screen set is no file meant.
 std::string spelt_differently(const std::string &name, bool host_text) {
-#if defined(_WIN32)
-    size_t slash = name.find_last_of("\\/:");
-#else
-    size_t slash = name.rfind('/');
-#endif
-    const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     std::string found;
 #if defined(_WIN32)
-    auto wide = [host_text](const std::string &text) {
-        if (!host_text) return devsupport::widened(text);
-        int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    // A HOST_TEXT name is the host's 8-bit text, opened with the ANSI API,
+    // or UTF-8 where the ANSI code page cannot spell it: its directory is
+    // the one the ANSI API reads, where that one is there, and a file may be
+    // meant by either reading of its name.
+    std::vector<std::wstring> readings;
+    if (host_text) {
+        int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
         std::wstring w(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
-        if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &w[0], n);
-        return w;
-    };
-    const std::wstring wide_base = wide(base);
-    const std::string base_text = devsupport::utf8(wide_base.c_str(), wide_base.size()), wanted = spelling(base_text);
+        if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), &w[0], n);
+        readings.push_back(w);
+    }
+    const std::wstring as_utf8 = devsupport::widened(name);
+    if (readings.empty() || readings[0] != as_utf8) readings.push_back(as_utf8);
+    std::vector<std::string> bases, wanted;
+    std::wstring directory;
+    for (const std::wstring &w : readings) {
+        size_t slash = w.find_last_of(L"\\/:");
+        const std::wstring base = slash == std::wstring::npos ? w : w.substr(slash + 1);
+        bases.push_back(devsupport::utf8(base.c_str(), base.size()));
+        wanted.push_back(spelling(bases.back()));
+        const std::wstring in = slash == std::wstring::npos ? L".\\" : w.substr(0, slash + 1);
+        DWORD about = GetFileAttributesW(in.c_str());
+        if (directory.empty() && about != INVALID_FILE_ATTRIBUTES && (about & FILE_ATTRIBUTE_DIRECTORY))
+            directory = in;
+    }
     WIN32_FIND_DATAW entry;
-    HANDLE h = FindFirstFileW(wide(directory + (slash == std::string::npos ? "\\*" : "*")).c_str(), &entry);
+    HANDLE h = directory.empty() ? INVALID_HANDLE_VALUE : FindFirstFileW((directory + L"*").c_str(), &entry);
     for (bool more = h != INVALID_HANDLE_VALUE; more && found.empty(); more = FindNextFileW(h, &entry) != 0) {
         std::string each = devsupport::utf8(entry.cFileName, wcslen(entry.cFileName));
-        if (each != base_text && spelling(each) == wanted) found = each;
+        for (size_t k = 0; k < bases.size() && found.empty(); k++)
+            if (each != bases[k] && spelling(each) == wanted[k]) found = each;
     }
     if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    size_t slash = name.find_last_of("\\/:");
 #else
     (void)host_text;
-    const std::string wanted = spelling(base);
+    size_t slash = name.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const std::string asked = name.substr(slash + 1), wanted = spelling(asked);  // npos + 1: the whole name
     DIR *d = opendir(directory.c_str());
     for (struct dirent *e; d && found.empty() && (e = readdir(d)) != nullptr;)
-        if (e->d_name != base && spelling(e->d_name) == wanted) found = e->d_name;
+        if (e->d_name != asked && spelling(e->d_name) == wanted) found = e->d_name;
     if (d) closedir(d);
 #endif
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     return found.empty() ? "" : "; " + sk::escaped(found) + " is there: rename it " + sk::escaped(base) +
                                     " if it is the one meant";
 }

@@ -1285,7 +1285,8 @@ TEST_F(files, names_a_file_spelt_differently_beside_a_missing_one) {
 // The plug-in's name is the host's 8-bit text, opened with the ANSI API:
 // the directory looked in for one spelt differently is that one, even
 // where its name's bytes also read as UTF-8 ("\xC3\xA9", Windows-1252's
-// "Ã©", is UTF-8's "é"), and not the directory those bytes name in UTF-8.
+// "Ã©", is UTF-8's "é"), and not the directory those bytes name in UTF-8;
+// a name the ANSI code page cannot spell, which comes as UTF-8, is read so.
 TEST_F(files, looks_for_one_spelt_differently_in_the_directory_opened) {
     const std::string ansi = "\xC3\xA9";
     wchar_t read[8] = {};
@@ -1311,6 +1312,18 @@ TEST_F(files, looks_for_one_spelt_differently_in_the_directory_opened) {
     DeleteFileW(beside.c_str());
     remove_dir(ansi);
     RemoveDirectoryW(other.c_str());
+    const std::string polish = "\xC5\xB9r\xC3\xB3" "d\xC5\x82o.L";  // Źródło.L
+    const std::wstring there = L"spelt\\\u0179r\u00F3d\u0142o.L03";
+    make_dir("spelt");
+    h = CreateFileW(there.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    const std::string utf8_asked = "spelt\\" + polish + "3";
+    EXPECT_EQ(open_screen_file(utf8_asked.c_str(), s.list), nullptr);
+    EXPECT_EQ(screenkit_last_error(), utf8_asked + ": cannot open: " + strerror(ENOENT) + "; \\xC5\\xB9r\\xC3\\xB3d\\xC5\\x82o.L03 "
+              "is there: rename it \\xC5\\xB9r\\xC3\\xB3d\\xC5\\x82o.L3 if it is the one meant");
+    DeleteFileW(there.c_str());
+    remove_dir("spelt");
 }
 #endif
 
