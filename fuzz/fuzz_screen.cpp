@@ -409,14 +409,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (reason.compare(0, file_name.size(), file_name) != 0) broken("reason does not name the file", reason);
         if (screenkit_open_files() != 0) broken("a failed open counts as open");
         // The reader stops at the first problem the checker says; of a file
-        // that is UTF-16 (its byte-order mark, or NUL bytes in a first line
-        // that the reader then refuses), the checker says what it is.
+        // that is UTF-16 (its byte-order mark, or without one a NUL in its
+        // first two bytes, as the first character, a line end among them,
+        // has in UTF-16), whatever the reader finds wrong with its first
+        // line, the checker says what it is.
         const std::string utf16 = file_name + ": the file is UTF-16";
         const bool named_utf16 =
             status == 1 && problems.front().compare(0, utf16.size(), utf16) == 0 &&
             reason.compare(0, file_name.size() + 4, file_name + ":1: ") == 0 &&
             (contents.compare(0, 2, "\xFF\xFE") == 0 || contents.compare(0, 2, "\xFE\xFF") == 0 ||
-             contents.find('\0') < contents.find('\n'));
+             (contents.size() >= 2 && (contents[0] == '\0' || contents[1] == '\0')));
         if (!named_utf16 && (status != 1 || problems.front() != reason))
             broken("checker and reader disagree", reason + " / " + report);
         if (screenkit_live_dialogs() != 0) broken("dialogs alive without a file");

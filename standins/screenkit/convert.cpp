@@ -347,7 +347,7 @@ std::string drawn(const std::string &text) {
     std::string s = "\"";
     for (char b : text) {
         unsigned char u = static_cast<unsigned char>(b);
-        if (u < 0x20 || u == 0x7F) s += sk::escaped(std::string(1, b));
+        if (u < 0x20 || u == 0x7F || u == '\\') s += sk::escaped(std::string(1, b));
         else sk::utf8(s, sk::glyph(u));
     }
     return s + "\"";

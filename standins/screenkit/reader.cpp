@@ -247,6 +247,12 @@ bool field_line(parser &p, const std::vector<token> &t) {
     // The column left of a field holds the cursor mark; a menu item's box
     // has its brackets, a text field's its prompt in front.
     int prompt = static_cast<int>(f.prompt.size());
+    // Without a symbol list, a field that fits only as a text field (one
+    // without a prompt, its box at the frame's edge, where a menu item's
+    // closing bracket would not fit) is the text field it can only be.
+    if (p.trusting && f.exit_value < 0 && f.width >= 1 && f.column > d.columns - 3 - f.width &&
+        f.column >= 2 && f.column <= d.columns - 2 - prompt - f.width)
+        f.kind = sk::TEXT_FIELD;
     int last_start = d.columns - 2 - (f.kind == sk::MENU_ITEM ? f.width + 1 : prompt + f.width);
     if (f.width < 1 || last_start < 2)
         return fail(p, "field %d: width %d does not fit inside the dialog (last column %d)", f.number,
@@ -437,31 +443,54 @@ std::string spelling(const std::string &name) {
 // its directory holds one spelt differently (a screen set's number with
 // one digit, another letter case), else "". Only such a name: another
 // screen set is no file meant.
-std::string spelt_differently(const std::string &name) {
-#if defined(_WIN32)
-    size_t slash = name.find_last_of("\\/:");
-#else
-    size_t slash = name.rfind('/');
-#endif
-    const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    const std::string wanted = spelling(base);
+std::string spelt_differently(const std::string &name, bool host_text) {
     std::string found;
 #if defined(_WIN32)
+    // A HOST_TEXT name is the host's 8-bit text, opened with the ANSI API,
+    // or UTF-8 where the ANSI code page cannot spell it: its directory is
+    // the one the ANSI API reads, where that one is there, and a file may be
+    // meant by either reading of its name.
+    std::vector<std::wstring> readings;
+    if (host_text) {
+        int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+        std::wstring w(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
+        if (n > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), &w[0], n);
+        readings.push_back(w);
+    }
+    const std::wstring as_utf8 = devsupport::widened(name);
+    if (readings.empty() || readings[0] != as_utf8) readings.push_back(as_utf8);
+    std::vector<std::string> bases, wanted;
+    std::wstring directory;
+    for (const std::wstring &w : readings) {
+        size_t slash = w.find_last_of(L"\\/:");
+        const std::wstring base = slash == std::wstring::npos ? w : w.substr(slash + 1);
+        bases.push_back(devsupport::utf8(base.c_str(), base.size()));
+        wanted.push_back(spelling(bases.back()));
+        const std::wstring in = slash == std::wstring::npos ? L".\\" : w.substr(0, slash + 1);
+        DWORD about = GetFileAttributesW(in.c_str());
+        if (directory.empty() && about != INVALID_FILE_ATTRIBUTES && (about & FILE_ATTRIBUTE_DIRECTORY))
+            directory = in;
+    }
     WIN32_FIND_DATAW entry;
-    HANDLE h = FindFirstFileW(devsupport::widened(directory + (slash == std::string::npos ? "\\*" : "*")).c_str(),
-                              &entry);
+    HANDLE h = directory.empty() ? INVALID_HANDLE_VALUE : FindFirstFileW((directory + L"*").c_str(), &entry);
     for (bool more = h != INVALID_HANDLE_VALUE; more && found.empty(); more = FindNextFileW(h, &entry) != 0) {
         std::string each = devsupport::utf8(entry.cFileName, wcslen(entry.cFileName));
-        if (each != base && spelling(each) == wanted) found = each;
+        for (size_t k = 0; k < bases.size() && found.empty(); k++)
+            if (each != bases[k] && spelling(each) == wanted[k]) found = each;
     }
     if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    size_t slash = name.find_last_of("\\/:");
 #else
+    (void)host_text;
+    size_t slash = name.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const std::string asked = name.substr(slash + 1), wanted = spelling(asked);  // npos + 1: the whole name
     DIR *d = opendir(directory.c_str());
     for (struct dirent *e; d && found.empty() && (e = readdir(d)) != nullptr;)
-        if (e->d_name != base && spelling(e->d_name) == wanted) found = e->d_name;
+        if (e->d_name != asked && spelling(e->d_name) == wanted) found = e->d_name;
     if (d) closedir(d);
 #endif
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     return found.empty() ? "" : "; " + sk::escaped(found) + " is there: rename it " + sk::escaped(base) +
                                     " if it is the one meant";
 }
@@ -480,7 +509,7 @@ bool sk::read_regular_file(const std::string &name, std::string &data, std::stri
     case devsupport::read_done: return true;
     case devsupport::read_not_regular: error = name + ": " + r.kind + ", not a screen file"; break;
     case devsupport::read_cannot_open:
-        error = name + ": cannot open: " + strerror(r.error) + (r.error == ENOENT ? spelt_differently(name) : "");
+        error = name + ": cannot open: " + strerror(r.error) + (r.error == ENOENT ? spelt_differently(name, host_text) : "");
         break;
     case devsupport::read_failed: error = name + ": cannot read: " + strerror(r.error); break;
     case devsupport::read_too_large: error = name + ": larger than 1 MiB, not a screen file"; break;

@@ -811,6 +811,51 @@ TEST_F(files, says_each_text_cut_once_converted) {
     for (const std::string &path : {out, broken}) remove(path.c_str());
 }
 
+// What the converter says is cut is what the checker says after it of the
+// converted file, word for word but the file's name: with a text field of
+// the file's own at the frame's edge, which fits as the text field it is
+// and not as a menu item, and of a text with a backslash, a quote and a tab
+// in it, quoted as the checker quotes it.
+TEST_F(files, says_the_cut_texts_the_checker_says_after) {
+    static const int framing[] = {0, 3, 4};
+    const std::string head = "screenkit 1\ndialog popup\n  size 9 24\n  class sedwin_Class\n  border bd_prompt\n"
+                             "  field 3 my_gmenu_funcs at 3 3 width 1\n  field 4 my_gmenu_funcs at 4 3 width 1\n"
+                             "  field 0 my_gmenu_funcs at 6 3 width 2 text \"OK\"\n";
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct source {
+        const char *what;
+        std::string text;
+        size_t cut;  // the texts said to be cut
+    };
+    const source sources[] = {
+        {"a text field at the edge",
+         head + "  label 2 3 \"Wybierz tylko, gdy" + ellipsis + "\"\n  field 7 my_string_funcs at 5 18 width 4\nend\n",
+         1},
+        {"a backslash, a quote and a tab",
+         head + "  label 2 3 \"C:\\\\x09\\\"\\x09\\\" dalej i tak" + ellipsis + "\"\nend\n", 1},
+    };
+    const std::string out = "said.L03", from = "said.utf8", once = ": warning: once converted, ";
+    symbols s;
+    for (const source &c : sources) {
+        spill(from, c.text);
+        char report[8192], check[8192];
+        ASSERT_EQ(screenkit_convert(from.c_str(), out.c_str(), report, sizeof report), 0) << c.what << "\n" << report;
+        EXPECT_EQ(screenkit_check(out.c_str(), s.list, "popup", framing, 3, check, sizeof check), 0) << c.what;
+        std::vector<std::string> said, checked;
+        std::istringstream converted(report), after(check);
+        for (std::string line; std::getline(converted, line);) {
+            size_t at = line.find(once);
+            if (at != std::string::npos) said.push_back(out + line.substr(from.size(), at - from.size()) +
+                                                        ": warning: " + line.substr(at + once.size()));
+        }
+        for (std::string line; std::getline(after, line);)
+            if (line.find(" is cut at ") != std::string::npos) checked.push_back(line);
+        EXPECT_EQ(said.size(), c.cut) << c.what << "\n" << report;
+        EXPECT_EQ(said, checked) << c.what << "\n" << report << "\n" << check;
+    }
+    for (const std::string &path : {out, from}) remove(path.c_str());
+}
+
 // Each named encoding's letters as that encoding has them, decoded by the
 // platform's converter and then written as every other text: where two of
 // them give a byte different letters, each has its own.
@@ -1235,5 +1280,51 @@ TEST_F(files, names_a_file_spelt_differently_beside_a_missing_one) {
         remove_dir(dir);
     }
 }
+
+#if defined(_WIN32)
+// The plug-in's name is the host's 8-bit text, opened with the ANSI API:
+// the directory looked in for one spelt differently is that one, even
+// where its name's bytes also read as UTF-8 ("\xC3\xA9", Windows-1252's
+// "Ã©", is UTF-8's "é"), and not the directory those bytes name in UTF-8;
+// a name the ANSI code page cannot spell, which comes as UTF-8, is read so.
+TEST_F(files, looks_for_one_spelt_differently_in_the_directory_opened) {
+    const std::string ansi = "\xC3\xA9";
+    wchar_t read[8] = {};
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), read, 8);
+    if (n <= 0 || std::wstring(read, static_cast<size_t>(n)) == L"\u00E9")
+        GTEST_SKIP() << "the ANSI code page reads these bytes as UTF-8 does";
+    const std::wstring other = L"\u00E9";  // the directory the bytes name in UTF-8
+    ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    make_dir(ansi);
+    const std::wstring beside = other + L"\\Framing_.L4";
+    HANDLE h = CreateFileW(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    symbols s;
+    const std::string asked = ansi + "\\Framing_.L04", missing = asked + ": cannot open: " + strerror(ENOENT);
+    EXPECT_EQ(open_screen_file(asked.c_str(), s.list), nullptr);
+    EXPECT_EQ(screenkit_last_error(), missing);
+    // The same file in the directory opened is named.
+    spill(ansi + "\\Framing_.L4", slurp(file("small.scr")));
+    EXPECT_EQ(open_screen_file(asked.c_str(), s.list), nullptr);
+    EXPECT_EQ(screenkit_last_error(), missing + "; Framing_.L4 is there: rename it Framing_.L04 if it is the one meant");
+    remove((ansi + "\\Framing_.L4").c_str());
+    DeleteFileW(beside.c_str());
+    remove_dir(ansi);
+    RemoveDirectoryW(other.c_str());
+    const std::string polish = "\xC5\xB9r\xC3\xB3" "d\xC5\x82o.L";  // Źródło.L
+    const std::wstring there = L"spelt\\\u0179r\u00F3d\u0142o.L03";
+    make_dir("spelt");
+    h = CreateFileW(there.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    const std::string utf8_asked = "spelt\\" + polish + "3";
+    EXPECT_EQ(open_screen_file(utf8_asked.c_str(), s.list), nullptr);
+    EXPECT_EQ(screenkit_last_error(), utf8_asked + ": cannot open: " + strerror(ENOENT) + "; \\xC5\\xB9r\\xC3\\xB3d\\xC5\\x82o.L03 "
+              "is there: rename it \\xC5\\xB9r\\xC3\\xB3d\\xC5\\x82o.L3 if it is the one meant");
+    DeleteFileW(there.c_str());
+    remove_dir("spelt");
+}
+#endif
 
 }  // namespace
