@@ -539,18 +539,25 @@ extern "C" int screenkit_convert_from(const char *from, const char *encoding, co
                (sk::convert_bytes(source, data, c, encoding ? encoding : "") && !write_whole(target, c.out, why))) {
         c.problems.push_back(why);
     }
-    if (c.problems.empty())
-        said = c.notes + c.warnings + source + ": written to " + target + " in code page 437" +
-               (c.from.empty() ? "" : " from " + c.from) + ", " +
-               sk::decimal(static_cast<int>(c.converted)) + (c.converted == 1 ? " character" : " characters") +
-               " converted, " + sk::decimal(static_cast<int>(c.stand_ins)) + " of them with a stand-in" +
-               (c.mark ? ", the byte-order mark left out" : "") + "\n";
-    else {
+    // The last line says what became of the file: where the report does
+    // not fit, the lines before it are the ones cut short.
+    std::string outcome;
+    if (c.problems.empty()) {
+        said = c.notes + c.warnings;
+        outcome = source + ": written to " + target + " in code page 437" + (c.from.empty() ? "" : " from " + c.from) +
+                  ", " + sk::decimal(static_cast<int>(c.converted)) +
+                  (c.converted == 1 ? " character" : " characters") + " converted, " +
+                  sk::decimal(static_cast<int>(c.stand_ins)) + " of them with a stand-in" +
+                  (c.mark ? ", the byte-order mark left out" : "") + "\n";
+    } else {
         for (const std::string &p : c.problems) said += p + "\n";
-        said += (source.empty() ? "screenkit_convert" : source) + ": nothing written" + "\n";
+        outcome = (source.empty() ? "screenkit_convert" : source) + ": nothing written" + "\n";
     }
     if (report && size > 0) {
-        std::string whole = sk::fitted_report(source, said, static_cast<size_t>(size));
+        const std::string last = sk::message_text(outcome);
+        std::string whole = last.size() < static_cast<size_t>(size)
+                                ? sk::fitted_report(source, said, static_cast<size_t>(size) - last.size()) + last
+                                : sk::fitted_report(source, said + outcome, static_cast<size_t>(size));
         memcpy(report, whole.c_str(), whole.size() + 1);
     }
     return c.problems.empty() ? 0 : 1;

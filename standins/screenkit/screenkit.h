@@ -239,8 +239,10 @@ SCREENKIT_API int screenkit_check(const char *file, const sk_symbol *symbols, co
  * A character code page 437 lacks gets its stand-in, each said in REPORT
  * ("file:line: note: ..."). 0 when TO was written whole; else 1, and
  * nothing written: REPORT names every character without a stand-in and
- * every byte that is not UTF-8, with its line. REPORT, as the checker's,
- * ends with whole lines and says where it stops when it does not fit. */
+ * every byte that is not UTF-8, with its line. Each text that is cut once
+ * converted is said with its line ("file:line: warning: once converted,
+ * ..."). REPORT, as the checker's, holds whole lines and says where it
+ * stops when it does not fit; its last line, what became of TO, is kept. */
 SCREENKIT_API int screenkit_convert(const char *from, const char *to, char *report, int size);
 /* As screenkit_convert, with FROM read in the 8-bit ENCODING (windows-1252,
  * iso-8859-1, iso-8859-2, iso-8859-15, cp850, cp852; any case), decoded by

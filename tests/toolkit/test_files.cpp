@@ -798,6 +798,18 @@ TEST_F(files, says_each_text_cut_once_converted) {
         line.replace(line.find(once), once.size(), ": warning: ");
     }
     EXPECT_EQ(checked, converted);
+    // A report too long for its room keeps its last line, what became of
+    // the file; the lines before it are cut short, and say so.
+    const std::string whole = report;
+    char room[700];
+    ASSERT_EQ(screenkit_convert(from.c_str(), out.c_str(), room, sizeof room), 0);
+    const std::string shorter = room, last = expected.back() + "\n";
+    const size_t stop = shorter.find(from + ": the report stops here, after ");
+    ASSERT_LT(shorter.size(), sizeof room);
+    ASSERT_GT(shorter.size(), last.size());
+    EXPECT_EQ(shorter.substr(shorter.size() - last.size()), last) << shorter;
+    EXPECT_NE(stop, std::string::npos) << shorter;
+    EXPECT_EQ(whole.compare(0, stop, shorter, 0, stop), 0) << shorter;  // the first lines as they are
     // A source that fits once converted has no warning, and one that does
     // not read as a screen file is the checker's to judge.
     const std::string broken = "broken.utf8";
