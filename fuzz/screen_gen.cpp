@@ -113,9 +113,17 @@ std::vector<dialog_desc> describe(choices &c, const std::vector<int> &needed, bo
     for (int k = 0; k < count; k++) {
         dialog_desc d;
         d.name = k == 0 ? first_name : random_word(c, 1, 31, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_");
-        bool taken = false;
-        for (const dialog_desc &o : dialogs) taken = taken || o.name == d.name;
-        if (taken || (k > 0 && d.name == first_name)) d.name += "_" + number(k);
+        // A name taken already gets a number, and stays within the 31
+        // characters a dialog's name may have.
+        auto taken = [&dialogs](const std::string &name) {
+            for (const dialog_desc &o : dialogs)
+                if (o.name == name) return true;
+            return false;
+        };
+        for (int n = k; taken(d.name); n += count) {
+            const std::string suffix = "_" + number(n);
+            d.name = d.name.substr(0, 31 - suffix.size()) + suffix;
+        }
         d.has_title = !c.one_in(4);
         d.title = d.has_title ? random_text(c, 40) : std::string();
         d.columns = 40 + c.pick(81);
