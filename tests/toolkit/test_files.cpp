@@ -1291,6 +1291,18 @@ TEST_F(files, names_a_file_spelt_differently_beside_a_missing_one) {
         remove(there.c_str());
         remove_dir(dir);
     }
+#if !defined(_WIN32)
+    // A file that is there but cannot be opened is no misspelling: a link
+    // to itself, beside one spelt differently, gets its reason alone.
+    const std::string dir = "spelt", there = dir + "/Framing_.L4", asked = dir + "/Framing_.L04";
+    make_dir(dir);
+    spill(there, slurp(file("small.scr")));
+    ASSERT_EQ(symlink("Framing_.L04", asked.c_str()), 0) << strerror(errno);
+    EXPECT_EQ(open_screen_file(asked.c_str(), s.list), nullptr);
+    EXPECT_EQ(screenkit_last_error(), asked + ": cannot open: " + strerror(ELOOP));
+    for (const std::string &path : {there, asked}) remove(path.c_str());
+    remove_dir(dir);
+#endif
 }
 
 #if defined(_WIN32)
