@@ -48,7 +48,7 @@ struct parser {
     bool size_failed;        // its size line was wrong: say nothing more of its size
     bool every;              // every problem is shown (the checker), not only the first
     std::vector<sk::file_text> *texts;  // where the quoted texts go, or null
-    bool trusting;  // no symbol list: every name is taken on trust, every field as a menu item
+    bool trusting;  // no symbol list: every name taken on trust, a field a menu item where it fits as one
 };
 
 // Whether the next problem's message is shown to anyone: what goes into a
@@ -424,17 +424,13 @@ namespace {
 // aside, and each number without its leading zeros ("Framing_.L4" for
 // "Framing_.L04").
 std::string spelling(const std::string &name) {
+    auto digit = [&name](size_t i) { return i < name.size() && name[i] >= '0' && name[i] <= '9'; };
     std::string s;
     for (size_t i = 0; i < name.size(); i++) {
+        if (name[i] == '0' && (i == 0 || !digit(i - 1)))  // a number's first digit
+            while (name[i] == '0' && digit(i + 1)) i++;
         char c = name[i];
-        bool digit = c >= '0' && c <= '9';
-        bool leading_zero = c == '0' && (i == 0 || name[i - 1] < '0' || name[i - 1] > '9') && i + 1 < name.size() &&
-                            name[i + 1] >= '0' && name[i + 1] <= '9';
-        if (leading_zero) {
-            while (i + 1 < name.size() && name[i] == '0' && name[i + 1] >= '0' && name[i + 1] <= '9') i++;
-            c = name[i];
-        }
-        s += !digit && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        s += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     }
     return s;
 }
