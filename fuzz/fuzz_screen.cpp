@@ -438,11 +438,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!has_popup) {
         if (load_dialog(file, "popup", 1)) broken("loaded a popup the file does not have");
         std::string why = file_name + ": no dialog \"popup\"";
-        for (size_t k = names.size(); k-- > 0;)  // the first near one
-            if (near_popup(names[k]))
-                why = file_name + ":" + std::to_string(on[k]) + ": dialog \"" + devsupport::c_escaped(names[k].data(), names[k].size(), false) +
-                      "\" is not the dialog asked for, \"popup\"; did you mean popup? (names match exactly, letter "
-                      "case too)";
+        for (size_t k = 0; k < names.size(); k++) {
+            if (!near_popup(names[k])) continue;
+            const std::string name = devsupport::c_escaped(names[k].data(), names[k].size(), false);
+            why = file_name + ":" + std::to_string(on[k]) + ": dialog \"" + name +
+                  "\" is not the dialog asked for, \"popup\"; did you mean popup? (names match exactly, letter case too)";
+            break;
+        }
         if (std::string(screenkit_last_error()) != why)
             broken("wrong reason for a missing dialog", std::string(screenkit_last_error()) + " (not " + why + ")");
         if (status != 1) broken("checker accepted a file without popup");

@@ -42,10 +42,9 @@ std::string quoted(const std::string &text) { return "\"" + sk::escaped(text) + 
 // A text the toolkit draws as WHAT, cut to ROOM characters where it holds
 // more, and with a control character drawn as "?".
 void check_text(const std::string &file, const sk::placed_text &t, bool measured, std::vector<finding> &out) {
-    size_t visible = t.room < 0 ? 0 : static_cast<size_t>(t.room);
-    if (measured && t.text.size() > visible)
+    if (measured && t.text.size() > t.room)
         out.push_back({t.line, at_line(file, t.line) + "warning: " + t.what + " " + quoted(t.text) + " is cut at " +
-                                   t.edge + ": " + sk::cut_by(t.text, visible, quoted)});
+                                   t.edge + ": " + sk::cut_by(t.text, t.room, quoted)});
     for (unsigned char c : t.text) {
         if (c >= 0x20 && c != 0x7F) continue;
         std::string which = c == '\t' ? "a tab" : "the control character " + sk::escaped(std::string(1, static_cast<char>(c)));
@@ -211,17 +210,18 @@ std::string sk::cut_by(const std::string &text, size_t shown, std::string (*quot
 
 std::vector<sk::placed_text> sk::placed_texts(const sk::dialog_def &d) {
     std::vector<placed_text> out;
-    if (!d.title.empty()) out.push_back({d.title_line, "the title", d.title, "the frame", d.columns - 6L});
+    auto room = [](long columns) { return columns < 0 ? size_t(0) : static_cast<size_t>(columns); };
+    if (!d.title.empty()) out.push_back({d.title_line, "the title", d.title, "the frame", room(d.columns - 6L)});
     for (const sk::label &l : d.labels)
-        out.push_back({l.line, "label", l.text, "the frame", static_cast<long>(d.columns) - 1 - l.column});
+        out.push_back({l.line, "label", l.text, "the frame", room(static_cast<long>(d.columns) - 1 - l.column)});
     for (const sk::field &f : d.fields) {
         const std::string n = "field " + sk::decimal(f.number) + "'s";
-        out.push_back({f.line, n + " text", f.text, "its width " + sk::decimal(f.width), f.width});
+        out.push_back({f.line, n + " text", f.text, "its width " + sk::decimal(f.width), room(f.width)});
         if (f.kind == sk::MENU_ITEM && !f.prompt.empty())  // "[TEXT] PROMPT"
             out.push_back({f.line, n + " prompt", f.prompt, "the frame",
-                           static_cast<long>(d.columns) - f.column - f.width - 4});
+                           room(static_cast<long>(d.columns) - f.column - f.width - 4)});
         else if (!f.prompt.empty())  // the reader makes a text field's prompt fit
-            out.push_back({f.line, n + " prompt", f.prompt, "the frame", static_cast<long>(f.prompt.size())});
+            out.push_back({f.line, n + " prompt", f.prompt, "the frame", f.prompt.size()});
     }
     std::stable_sort(out.begin(), out.end(), [](const placed_text &a, const placed_text &b) { return a.line < b.line; });
     return out;

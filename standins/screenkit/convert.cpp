@@ -360,12 +360,10 @@ void say_cut_texts(const std::string &source, sk::conversion &c) {
     sk_file f;
     if (!sk::read_screen_bytes(source, c.out, &f)) return;
     for (const sk::dialog_def &d : f.dialogs)
-        for (const sk::placed_text &t : sk::placed_texts(d)) {
-            size_t room = t.room < 0 ? 0 : static_cast<size_t>(t.room);
-            if (t.text.size() > room)
+        for (const sk::placed_text &t : sk::placed_texts(d))
+            if (t.text.size() > t.room)
                 c.warnings += sk::at_line(source, t.line) + "warning: once converted, " + t.what + " " + drawn(t.text) +
-                              " is cut at " + t.edge + ": " + sk::cut_by(t.text, room, drawn) + "\n";
-        }
+                              " is cut at " + t.edge + ": " + sk::cut_by(t.text, t.room, drawn) + "\n";
 }
 
 }  // namespace

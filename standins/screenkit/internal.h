@@ -58,15 +58,16 @@ struct file_text {
 bool read_screen_file(const char *name, const sk_symbol *symbols, sk_file *out, std::string &error,
                       std::vector<std::string> *all = nullptr, std::vector<file_text> *texts = nullptr);
 // Parses DATA, a screen file's bytes, without a symbol list, for where its
-// texts stand: every symbol name is taken on trust and every field read as
-// a menu item, as a plug-in's fields are (the converter, which has no list).
+// texts stand: every symbol name is taken on trust, and a field is read as
+// a menu item, as a plug-in's fields are, unless it fits only as a text
+// field (the converter, which has no list).
 bool read_screen_bytes(const std::string &name, const std::string &data, sk_file *out);
 // A text as the toolkit draws it: WHAT it is ("label", "field 3's prompt"),
 // on LINE, of which ROOM characters show before EDGE ("the frame").
 struct placed_text {
     int line;
     std::string what, text, edge;
-    long room;
+    size_t room;
 };
 std::vector<placed_text> placed_texts(const dialog_def &d);  // in the order of the file
 // "the last N characters ("...") do not show", of TEXT cut after SHOWN;
